@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Where every file and folder of the program lies. A portable installation
+// (a "PortableEdition.ini" beside the program) keeps all user data in the
+// program folder; otherwise user data lives in the per-user configuration
+// folder under the product name of the build.
+namespace TAppInfo {
+
+std::string ProgramFolder();          // ends with a separator
+std::string DataFolder();             // ends with a separator; created
+std::string SettingsFile();           // DataFolder + program name + ".ini"
+std::string LibraryFolder();          // ProgramFolder + "LibAV", no separator
+std::string SystemProfilesFolder();   // ProgramFolder + "Profiles/"
+std::string UserProfilesFolder();     // DataFolder + "UserProfiles/"; created
+std::string LanguagesFolder();        // ProgramFolder + "Language/"
+std::string LanguageIniFile();        // DataFolder + "Language/Language.ini"
+
+}  // namespace TAppInfo

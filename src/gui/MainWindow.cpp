@@ -1,0 +1,17 @@
+#include "gui/MainWindow.h"
+
+#include "util/VersionInfo.h"
+
+#include <QLabel>
+
+TMainWindow::TMainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName("MainForm");
+    const TlxVersionInfo version;
+    setWindowTitle(QString::fromStdString(version.ProductName));
+    auto* placeholder = new QLabel(QString::fromStdString(version.ProductName + " " + version.VersionText()), this);
+    placeholder->setAlignment(Qt::AlignCenter);
+    setCentralWidget(placeholder);
+    resize(800, 560);
+}

@@ -1,0 +1,281 @@
+#include "util/FileUtils.h"
+
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sstream>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace TFileUtils {
+namespace {
+
+std::string EnsureFolder(std::string folder)
+{
+    if (folder.empty())
+        return {};
+    folder = ExcludeTrailingPathDelimiter(folder);
+    ForceDirectories(folder);
+    return folder;
+}
+
+unsigned AttributesOf(const std::string& folder, const dirent& entry)
+{
+    struct stat info {};
+    const std::string path = folder + entry.d_name;
+    if (lstat(path.c_str(), &info) != 0)
+        return 0;
+    unsigned bits = 0;
+    if (S_ISLNK(info.st_mode)) {
+        bits |= faSymLink;
+        if (stat(path.c_str(), &info) != 0)
+            return bits;
+    }
+    if (S_ISDIR(info.st_mode))
+        bits |= faDirectory;
+    else if (S_ISREG(info.st_mode))
+        bits |= faArchive;
+    else
+        bits |= faSysFile;
+    if (entry.d_name[0] == '.')
+        bits |= faHidden;
+    if (access(path.c_str(), W_OK) != 0)
+        bits |= faReadOnly;
+    return bits;
+}
+
+std::ios::openmode OpenModeOf(TFileMode mode)
+{
+    switch (mode) {
+    case TFileMode::fmOpenRead: return std::ios::in | std::ios::binary;
+    case TFileMode::fmOpenWrite: return std::ios::out | std::ios::in | std::ios::binary;
+    case TFileMode::fmOpenReadWrite: return std::ios::in | std::ios::out | std::ios::binary;
+    case TFileMode::fmCreate: return std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary;
+    }
+    return std::ios::in | std::ios::binary;
+}
+
+bool IsInteger(std::string_view text)
+{
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    return !text.empty() && text.size() <= 9
+        && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string AppDataFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return EnsureFolder(xdg);
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return {};
+    return EnsureFolder(std::string(home) + "/.config");
+}
+
+std::string DocumentsFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return {};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return EnsureFolder(documents.isEmpty() ? std::string(home) + "/Documents" : documents.toStdString());
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::string name = ExtractFileName(path);
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
+}
+
+std::string ExtractFilePath(const std::string& path)
+{
+    const size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    const size_t slash = path.rfind(PathDelim);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& path)
+{
+    const std::string name = ExtractFileName(path);
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos || dot == 0) ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext)
+{
+    const std::string oldExt = ExtractFileExt(path);
+    return path.substr(0, path.size() - oldExt.size()) + ext;
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path)
+{
+    return (!path.empty() && path.back() == PathDelim) ? path : path + PathDelim;
+}
+
+std::string ExcludeTrailingPathDelimiter(const std::string& path)
+{
+    return (path.size() > 1 && path.back() == PathDelim) ? path.substr(0, path.size() - 1) : path;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ForceDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return DirectoryExists(path);
+}
+
+TStringList FindFiles(const std::string& folder, const std::string& mask, unsigned attributes)
+{
+    TStringList result;
+    const std::string base = IncludeTrailingPathDelimiter(folder);
+    // "*.*" means every name, with or without an extension.
+    const std::string pattern = mask == "*.*" ? std::string("*") : mask;
+    const bool plainFilesWanted = (attributes & (faVolumeID | faDirectory | faSymLink)) == 0;
+
+    DIR* dir = opendir(base.c_str());
+    if (!dir)
+        return result;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0)
+            continue;
+        const unsigned bits = AttributesOf(base, *entry);
+        if ((bits & faDirectory) && !(attributes & faDirectory))
+            continue;
+        if ((bits & attributes) != 0 || (bits == 0 && plainFilesWanted))
+            result.push_back(base + entry->d_name);
+    }
+    closedir(dir);
+    return result;
+}
+
+std::unique_ptr<std::fstream> OpenFileStream(const std::string& fileName, TFileMode mode,
+                                             std::chrono::milliseconds retryDelay)
+{
+    constexpr int attempts = 5;
+    int error = 0;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        auto stream = std::make_unique<std::fstream>(fileName, OpenModeOf(mode));
+        if (stream->is_open())
+            return stream;
+        error = errno;
+        if (attempt < attempts)
+            std::this_thread::sleep_for(retryDelay);
+    }
+    throw EFOpenError(FormatText("Cannot open file \"%s\". %s", fileName.c_str(),
+                                 error ? std::strerror(error) : "Unknown error"));
+}
+
+int64_t FileSize(const std::string& fileName)
+{
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    const int rc = fstat(fd, &info);
+    close(fd);
+    return (rc == 0 && !S_ISDIR(info.st_mode)) ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+std::string MakeUniqueFileName(const std::string& fileName)
+{
+    const std::string ext = ExtractFileExt(fileName);
+    std::string stem = fileName.substr(0, fileName.size() - ext.size());
+
+    // Strip an index "[n]" that ends the name. The first "[" of the file name
+    // counts, and it must not be the name's first character.
+    const size_t nameStart = ExtractFilePath(stem).size();
+    if (!stem.empty() && stem.back() == ']') {
+        const size_t open = stem.find('[', nameStart);
+        if (open != std::string::npos && open > nameStart
+            && IsInteger(std::string_view(stem).substr(open + 1, stem.size() - open - 2)))
+            stem.erase(open);
+    }
+
+    std::string candidate = stem + ext;
+    for (int n = 1; FileExists(candidate) || DirectoryExists(candidate); ++n)
+        candidate = FormatText("%s[%d]%s", stem.c_str(), n, ext.c_str());
+    return candidate;
+}
+
+bool ReadFileBytes(const std::string& fileName, std::string& content)
+{
+    content.clear();
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    content = std::move(buffer).str();
+    return !in.bad();
+}
+
+std::string ReadUtf8TextFile(const std::string& fileName)
+{
+    std::string content;
+    if (!ReadFileBytes(fileName, content))
+        return {};
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (!TStrUtils::StartsWith(content, bom))
+        return {};
+    return content.substr(bom.size());
+}
+
+bool WriteFileAtomically(const std::string& fileName, const std::string& content)
+{
+    const std::string temp = fileName + ".tmp~";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    const bool ok = written == content.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok || rename(temp.c_str(), fileName.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace TFileUtils

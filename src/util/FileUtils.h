@@ -1,0 +1,87 @@
+#pragma once
+
+#include "util/StrUtils.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// A file that could not be opened; the text names the file and the reason.
+class EFOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace TFileUtils {
+
+inline constexpr char PathDelim = '/';
+
+// Attribute bits of directory entries, as FindFiles takes them. On this
+// platform a name starting with "." counts as hidden and a file that the user
+// cannot write as read-only.
+enum : unsigned {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+    faSymLink = 0x40,
+    faOrdinaryFiles = faReadOnly | faHidden | faSysFile | faArchive,  // 39
+};
+
+enum class TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
+
+// The per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config) and the
+// documents folder; both are created when missing, have no trailing
+// separator, and are empty when the user has no home.
+std::string AppDataFolder();
+std::string DocumentsFolder();
+
+std::string BaseName(const std::string& path);                   // "a/b.c.mp3" -> "b.c"
+std::string ExtractFilePath(const std::string& path);            // "a/b.mp3" -> "a/"
+std::string ExtractFileName(const std::string& path);            // "a/b.mp3" -> "b.mp3"
+std::string ExtractFileExt(const std::string& path);             // "a/b.mp3" -> ".mp3"
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+std::string ExcludeTrailingPathDelimiter(const std::string& path);
+
+bool FileExists(const std::string& path);       // an existing non-folder
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);  // creates all missing parents
+
+// Full paths of the entries of `folder` whose names match `mask` (wildcards
+// "*" and "?", case ignored) and whose attribute bits share a bit with
+// `attributes`; entries without bits match when no volume, folder or link bit
+// is asked for. The order is the directory listing's.
+TStringList FindFiles(const std::string& folder, const std::string& mask,
+                      unsigned attributes = faOrdinaryFiles);
+
+// Opens a file, retrying a failed open every `retryDelay` up to 4 times; the
+// last failure is raised as EFOpenError.
+std::unique_ptr<std::fstream> OpenFileStream(const std::string& fileName, TFileMode mode,
+                                             std::chrono::milliseconds retryDelay = std::chrono::milliseconds(500));
+
+// Size in bytes, -1 when the file cannot be opened or sized.
+int64_t FileSize(const std::string& fileName);
+
+// The name itself when no such file exists, else "name[n].ext" with the
+// smallest n that is free; a "[n]" index already at the end of the name is
+// replaced, not extended.
+std::string MakeUniqueFileName(const std::string& fileName);
+
+// The whole content of a file; false when it cannot be read.
+bool ReadFileBytes(const std::string& fileName, std::string& content);
+
+// The content of a file that starts with the UTF-8 byte-order mark, without
+// the mark; empty text when the file is missing or has no mark.
+std::string ReadUtf8TextFile(const std::string& fileName);
+
+// Writes `content` to a temporary file beside `fileName` and renames it over
+// the target, so that a crash never leaves a truncated file behind.
+bool WriteFileAtomically(const std::string& fileName, const std::string& content);
+
+}  // namespace TFileUtils

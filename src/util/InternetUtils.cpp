@@ -1,0 +1,97 @@
+#include "util/InternetUtils.h"
+
+#include "util/StrUtils.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace TInternetUtils {
+namespace {
+
+constexpr size_t kBlockSize = 2048;
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// The body as text: each block of 2048 bytes up to its first zero byte.
+std::string BodyText(const std::string& body)
+{
+    std::string text;
+    text.reserve(body.size());
+    for (size_t at = 0; at < body.size(); at += kBlockSize) {
+        const size_t length = std::min(kBlockSize, body.size() - at);
+        const void* zero = std::memchr(body.data() + at, '\0', length);
+        text.append(body.data() + at, zero ? static_cast<size_t>(static_cast<const char*>(zero) - (body.data() + at)) : length);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string GetURLText(const std::string& url, const TTimeouts& timeouts)
+{
+    static CurlGlobal global;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        throw EGetURLException("Cannot open internet");
+
+    std::string body;
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
+
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Application");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    // Addresses may come from downloaded news: only web protocols are fetched.
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeouts.total.count()));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+
+    const CURLcode rc = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK && status == 0)
+        throw EGetURLException(FormatText("Cannot open url '%s'", url.c_str()));
+    if (rc != CURLE_OK)
+        throw EGetURLException("Cannot read file");
+    if (status >= 400)
+        throw EGetURLException(FormatText("Cannot open url '%s'", url.c_str()));
+    return BodyText(body);
+}
+
+void DownloadToFile(const std::string& url, const std::string& fileName, const TTimeouts& timeouts)
+{
+    const std::string text = GetURLText(url, timeouts);
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        throw EGetURLException(FormatText("Cannot create file '%s'", fileName.c_str()));
+}
+
+std::string URLFolder(const std::string& url)
+{
+    const size_t slash = url.rfind('/');
+    return slash == std::string::npos ? url : url.substr(0, slash + 1);
+}
+
+}  // namespace TInternetUtils
