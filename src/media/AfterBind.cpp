@@ -1,0 +1,7 @@
+#include "media/LibraryBinding.h"
+
+void AfterBind(TFFLibrary lib)
+{
+    // The log sink and the "unicode" protocol join here.
+    (void)lib;
+}
