@@ -3,6 +3,7 @@
 #include "gui/UIUtils.h"
 #include "util/OSUtils.h"
 #include "util/ShellUtils.h"
+#include "util/SyncCall.h"
 #include "util/VersionInfo.h"
 
 #include <QApplication>
@@ -16,11 +17,19 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QString::fromStdString(version.CompanyName));
     QApplication::setApplicationVersion(QString::fromStdString(version.FileVersion));
 
+    // Worker threads hand their events to this thread; a posted call makes it
+    // serve them from its event loop.
+    TSyncCall::RegisterMainThread([] {
+        QMetaObject::invokeMethod(qApp, [] { TSyncCall::ServeSyncCalls(); }, Qt::QueuedConnection);
+    });
+
     TShellUtils::SetOpener(std::make_shared<TDesktopShellOpener>());
     TOSUtils::SetSystemPower(TOSUtils::CreateSystemPower());
 
     TMainWindow window;
     TUIUtils::SetMainWindow(&window);
     window.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    TSyncCall::UnregisterMainThread();
+    return result;
 }
