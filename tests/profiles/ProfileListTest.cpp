@@ -1,7 +1,9 @@
+#include "app/AppInfo.h"
 #include "profiles/ProfileCombo.h"
 #include "profiles/ProfileList.h"
 #include "support/TempFolder.h"
 #include "util/FileUtils.h"
+#include "util/lxUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,15 @@ TEST_F(LibraryFixture, SaveAsTwiceGivesNumberedFiles)
     EXPECT_EQ(third->SysProfileName(), "MP3");
 }
 
+TEST_F(LibraryFixture, SaveAsFromAProfileWithoutFileStillWritesAFile)
+{
+    TProfile unsaved;
+    unsaved.SetName("Fresh");
+    TProfile* mine = list.SaveAsUserProfile(unsaved, "Mine", nullptr, user.Path());
+    EXPECT_EQ(mine->FilePath(), user.Path() + "Profile.xml");
+    EXPECT_TRUE(TFileUtils::FileExists(mine->FilePath()));
+}
+
 TEST_F(LibraryFixture, FailedSaveAsAddsNothing)
 {
     const std::string notAFolder = user.Write("file", "x");
@@ -233,4 +244,24 @@ TEST(ProfileCombo, EqualTextsAreAllShown)
     ASSERT_EQ(content.Items.size(), 2u);
     EXPECT_EQ(content.Items[0].Profile, list.Items(0));
     EXPECT_EQ(content.ItemIndex, 0);
+}
+
+TEST(ProfileList, StartUpReadsSystemThenUserProfilesFromTheProgramFolders)
+{
+    TempFolder program;
+    TempFolder home;
+    ScopedEnv config("XDG_CONFIG_HOME", home.Path());
+    TlxUtils::OverrideProgramFileName(program.Path() + "convoy");
+    struct TRestore {
+        ~TRestore() { TlxUtils::OverrideProgramFileName({}); }
+    } restore;
+    program.Write("Profiles/MP3.xml", ProfileXml("MP3", "mp3"));
+    ASSERT_TRUE(TFileUtils::WriteFileAtomically(TAppInfo::UserProfilesFolder() + "MP3.xml",
+                                                ProfileXml("My MP3", "mp3", "MP3")));
+
+    TProfileList list;
+    list.AddNew()->SetName("stale");
+    list.LoadProfiles();
+    EXPECT_EQ(Names(list), (TStringList{"MP3", "My MP3"}));
+    EXPECT_EQ(list.FindSystemProfile(*list.Items(1)), list.Items(0));
 }

@@ -134,6 +134,21 @@ TEST(XmlSerializer, TwoBareLineFeedsComeBackAsCrLf)
     EXPECT_EQ(back.Name(), "a\r\nb");
 }
 
+TEST(XmlSerializer, AttributeOrderDoesNotMatter)
+{
+    TProfile original;
+    int n = 0;
+    for (const TPublishedPropItem& prop : original.PublishedProps())
+        prop.SetString(original, prop.Name == "FileExt" ? ".ext" : "value " + std::to_string(++n));
+
+    std::string reversed;
+    for (const TPublishedPropItem& prop : original.PublishedProps())
+        reversed = " " + prop.Name + "=\"" + prop.GetString(original) + "\"" + reversed;
+    TProfile back;
+    TXmlSerializer::LoadFromString(back, "<TProfile Unknown=\"1\"" + reversed + "><Name>x</Name></TProfile>");
+    EXPECT_EQ(TXmlSerializer::SaveToString(back), TXmlSerializer::SaveToString(original));
+}
+
 TEST(XmlSerializer, ReadsAttributesInAnyOrderAndIgnoresStrangers)
 {
     TProfile profile;
