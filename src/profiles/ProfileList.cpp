@@ -1,0 +1,169 @@
+#include "profiles/ProfileList.h"
+
+#include "app/AppInfo.h"
+#include "util/Assert.h"
+#include "util/FileUtils.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Blanks and control characters, as the name dialog trims them.
+std::string TrimControls(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+const TPublishedPropList& TProfileList::PublishedProps() const
+{
+    static const TPublishedPropList none;
+    return none;
+}
+
+TProfile* TProfileList::AddNew()
+{
+    return Add(std::make_unique<TProfile>());
+}
+
+TProfile* TProfileList::Add(std::unique_ptr<TProfile> profile)
+{
+    CONVOY_ASSERT(profile != nullptr);
+    FItems.push_back(std::move(profile));
+    return FItems.back().get();
+}
+
+void TProfileList::Clear()
+{
+    FItems.clear();
+}
+
+TProfile* TProfileList::Items(int index) const
+{
+    CONVOY_ASSERT(index >= 0 && index < Count());
+    return FItems[static_cast<size_t>(index)].get();
+}
+
+void TProfileList::Remove(const TProfile* profile)
+{
+    const auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& p) { return p.get() == profile; });
+    if (it != FItems.end())
+        FItems.erase(it);
+}
+
+void TProfileList::LoadFromFolder(const std::string& folder, bool clearFirst)
+{
+    if (clearFirst)
+        Clear();
+    using namespace TFileUtils;
+    for (const std::string& path : FindFiles(folder, "*.xml", faReadOnly | faHidden | faSysFile | faArchive)) {
+        TProfile* profile = AddNew();
+        try {
+            profile->LoadFromFile(path);
+        } catch (...) {
+            // An unreadable file is not a profile; it is dropped silently.
+            profile->SetName("");
+        }
+        if (profile->Name().empty())
+            Remove(profile);
+    }
+}
+
+void TProfileList::LoadProfiles()
+{
+    LoadFromFolder(TAppInfo::SystemProfilesFolder(), true);
+    LoadFromFolder(TAppInfo::UserProfilesFolder(), false);
+}
+
+bool TProfileList::NameExists(const std::string& name) const
+{
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [&](const auto& p) { return TStrUtils::SameText(p->Name(), name); });
+}
+
+TProfile* TProfileList::FindSystemProfile(const TProfile& profile) const
+{
+    if (profile.IsSystemProfile())
+        return nullptr;
+    for (const auto& p : FItems)
+        if (p->IsSystemProfile() && TStrUtils::SameText(p->Name(), profile.SysProfileName()))
+            return p.get();
+    return nullptr;
+}
+
+TProfileNameCheck TProfileList::CheckProfileName(const std::string& text, std::string& name) const
+{
+    name = TrimControls(text);
+    if (name.empty())
+        return TProfileNameCheck::pncEmpty;
+    if (NameExists(name))
+        return TProfileNameCheck::pncExists;
+    return TProfileNameCheck::pncOK;
+}
+
+TCatalogueText TProfileList::ProfileNameMessage(TProfileNameCheck check)
+{
+    CONVOY_ASSERT(check != TProfileNameCheck::pncOK);
+    return check == TProfileNameCheck::pncEmpty ? TProfileMessages::ProfileNameCannotBeEmpty
+                                                : TProfileMessages::ProfileAlreadyExists;
+}
+
+TProfile* TProfileList::SaveAsUserProfile(const TProfile& source, const std::string& name,
+                                          const TApplyValues& applyValues)
+{
+    return SaveAsUserProfile(source, name, applyValues, TAppInfo::UserProfilesFolder());
+}
+
+TProfile* TProfileList::SaveAsUserProfile(const TProfile& source, const std::string& name,
+                                          const TApplyValues& applyValues, const std::string& userFolder)
+{
+    std::unique_ptr<TProfile> profile = source.CloneAsUserProfile();
+    if (applyValues)
+        applyValues(*profile);
+    profile->SetName(name);
+
+    // A profile that never came from a file (none in the library does) still
+    // needs a file name of its own.
+    std::string fileName = TFileUtils::ExtractFileName(source.FilePath());
+    if (fileName.empty())
+        fileName = "Profile.xml";
+    TFileUtils::ForceDirectories(userFolder);
+    profile->SaveToFile(
+        TFileUtils::MakeUniqueFileName(TFileUtils::IncludeTrailingPathDelimiter(userFolder) + fileName));
+    return Add(std::move(profile));
+}
+
+void TProfileList::SaveUserProfile(TProfile& profile, const TApplyValues& applyValues)
+{
+    CONVOY_ASSERT(!profile.IsSystemProfile());
+    if (applyValues)
+        applyValues(profile);
+    profile.SaveToFile(profile.FilePath());
+}
+
+void TProfileList::RenameUserProfile(TProfile& profile, const std::string& name, const TApplyValues& applyValues)
+{
+    CONVOY_ASSERT(!profile.IsSystemProfile());
+    if (applyValues)
+        applyValues(profile);
+    profile.SetName(name);
+    profile.SaveToFile(profile.FilePath());
+}
+
+TProfile* TProfileList::DeleteUserProfile(TProfile* profile)
+{
+    CONVOY_ASSERT(profile != nullptr && !profile->IsSystemProfile());
+    TProfile* systemProfile = FindSystemProfile(*profile);
+    if (!profile->FilePath().empty())
+        std::remove(profile->FilePath().c_str());
+    Remove(profile);
+    return systemProfile;
+}
