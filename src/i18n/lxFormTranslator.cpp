@@ -54,9 +54,11 @@ private:
     bool FNotify;
 };
 
-bool IsProgramClass(const QObject* object)
+constexpr const char* SectionProperty = "lxSection";
+
+std::string OwnSectionOf(const QObject* object)
 {
-    return object->metaObject()->className()[0] == 'T';
+    return object->property(SectionProperty).toString().toStdString();
 }
 
 // Qt's own controls keep their inner widgets; nothing in them is ours.
@@ -131,8 +133,8 @@ void TRootTranslator::TranslateChildren(const QObject* parent) const
         Translate(child);
         if (IsLeafControl(child))
             continue;
-        if (widget && IsProgramClass(widget))
-            TranslateComponents(widget, FNotify, {});
+        if (const std::string own = OwnSectionOf(child); !own.empty())
+            TranslateComponents(child, FNotify, own);
         else
             TranslateChildren(child);
     }
@@ -230,9 +232,16 @@ void TRootTranslator::TranslateControl(QWidget* control) const
 
 std::string SectionOf(const QObject* root)
 {
-    if (IsProgramClass(root) || root->objectName().isEmpty())
+    if (const std::string own = OwnSectionOf(root); !own.empty())
+        return own;
+    if (root->objectName().isEmpty())
         return root->metaObject()->className();
     return "T" + root->objectName().toStdString();
+}
+
+void SetOwnSection(QWidget* container, const std::string& section)
+{
+    container->setProperty(SectionProperty, QString::fromStdString(section));
 }
 
 void TranslateComponents(QObject* root, bool notify, const std::string& section)

@@ -7,13 +7,14 @@ class QObject;
 class QWidget;
 
 // Applies the loaded language file to Qt windows. Every window and control
-// carries its component name as its Qt object name; a window's entries lie
-// in the section named after its class: the C++ class name when the class
-// is the program's own ("TMainForm"), else "T" followed by the window's
-// object name. Controls inside Qt's own containers (group boxes, plain
-// panels, tab pages, tool bars, menus) belong to the window's section; a
-// container of a program class of its own ("TPreviewPanel") is a nested
-// root with its own section.
+// carries its component name as its Qt object name ("MainForm", "btnOK").
+// A window's entries lie in the section "T" + its object name ("TMainForm";
+// the class name when the window has no object name), and the window's
+// caption in the entry named like the object name. Controls inside group
+// boxes, panels, tab pages, tool bars and menus belong to the window's
+// section, as they are parts of the window; only a container that names a
+// section of its own (SetOwnSection, for a reusable composite widget) is a
+// nested root whose controls are looked up there.
 //
 // | object                       | entry              | effect                                  |
 // |------------------------------|--------------------|-----------------------------------------|
@@ -44,5 +45,8 @@ void TranslateComponents(QObject* root, bool notify, const std::string& section 
 void ApplyFont(QFont& font);
 
 std::string SectionOf(const QObject* root);
+
+// Makes a container a nested root with its own section.
+void SetOwnSection(QWidget* container, const std::string& section);
 
 }  // namespace TlxFormTranslator

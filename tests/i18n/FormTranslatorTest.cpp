@@ -23,18 +23,26 @@
 
 namespace {
 
-// A container class of the program's own: its controls have a section of
+// A composite widget of the program's own: its controls have a section of
 // their own.
 class TSubPanel : public QFrame {
     Q_OBJECT
 public:
-    using QFrame::QFrame;
+    explicit TSubPanel(QWidget* parent) : QFrame(parent) { TlxFormTranslator::SetOwnSection(this, "TSubPanel"); }
 };
 
-class TTestForm : public QDialog, public ILanguageListener {
+// A class of the program's own without a section: part of the window.
+class TLinkLabel : public QLabel {
     Q_OBJECT
 public:
-    TTestForm()
+    using QLabel::QLabel;
+};
+
+// The section comes from the object name, not from the class name.
+class TTestWindow : public QDialog, public ILanguageListener {
+    Q_OBJECT
+public:
+    TTestWindow()
     {
         setObjectName("TestForm");
         setWindowTitle("Test");
@@ -50,7 +58,7 @@ public:
         cbKind = new QComboBox(this);
         cbKind->setObjectName("cbKind");
         cbKind->addItems({"One", "Two", "Three", "Four", "Five"});
-        cbKind->setCurrentIndex(3);
+        cbKind->setCurrentIndex(1);
         connect(cbKind, &QComboBox::currentIndexChanged, this, [this] { ++comboSignals; });
         connect(cbKind, &QComboBox::currentTextChanged, this, [this] { ++comboSignals; });
 
@@ -76,6 +84,8 @@ public:
 
         auto* sub = Make<TSubPanel>("pnlSub", this);
         lblInSub = Make<QLabel>("lblInSub", "Sub", sub);
+        auto* inner = Make<QWidget>("pnlInner", pnlMain);
+        lblLink = Make<TLinkLabel>("lblLink", "Visit", inner);
     }
 
     void LanguageChanged() override { ++languageChanges; }
@@ -93,7 +103,7 @@ public:
     QComboBox* cbKind;
     QTreeWidget* lvFiles;
     QFrame* pnlMain;
-    QLabel *lblName, *lblEmpty, *lblInSub;
+    QLabel *lblName, *lblEmpty, *lblInSub, *lblLink;
     QCheckBox* cbBox;
     QGroupBox* gbGroup;
     QPushButton* btnLinked;
@@ -123,6 +133,7 @@ const char* const TestLanguage =
     "edtName.Hint=Namen eingeben\n"
     "tabFirst=Erste Seite\n"
     "lblInSub=not applied: the panel has its own section\n"
+    "lblLink=Besuchen\n"
     "[TSubPanel]\n"
     "lblInSub=Im Unterbereich\n"
     "[TOtherForm]\n"
@@ -145,7 +156,7 @@ protected:
 TEST_F(FormTranslatorTest, TranslatesEveryKindOfControl)
 {
     Load(TestLanguage);
-    TTestForm form;
+    TTestWindow form;
     TlxFormTranslator::TranslateForm(&form, false);
 
     EXPECT_EQ(form.windowTitle(), "Testfenster");
@@ -160,7 +171,7 @@ TEST_F(FormTranslatorTest, TranslatesEveryKindOfControl)
     const QStringList items = {"Eins", "Zwei", "Drei", "Four", "Five"};
     for (int i = 0; i < items.size(); ++i)
         EXPECT_EQ(form.cbKind->itemText(i), items[i]);
-    EXPECT_EQ(form.cbKind->currentIndex(), 3);
+    EXPECT_EQ(form.cbKind->currentIndex(), 1);
     EXPECT_EQ(form.comboSignals, 0);
 
     EXPECT_EQ(form.lvFiles->headerItem()->text(1), "Dauer");
@@ -180,6 +191,7 @@ TEST_F(FormTranslatorTest, TranslatesEveryKindOfControl)
     auto* tabs = form.findChild<QTabWidget*>("tabs");
     EXPECT_EQ(tabs->tabText(0), "Erste Seite");
     EXPECT_EQ(form.lblInSub->text(), "Im Unterbereich");
+    EXPECT_EQ(form.lblLink->text(), "Besuchen");
     EXPECT_EQ(form.languageChanges, 0);
 }
 
@@ -187,7 +199,7 @@ TEST_F(FormTranslatorTest, EnglishLeavesWindowsAsDesigned)
 {
     env.WriteLanguage("English.lng", TestLanguage);
     TlxMultiLang::Instance().SetLanguage("English.lng");
-    TTestForm form;
+    TTestWindow form;
     const QFont font = form.font();
     TlxFormTranslator::TranslateForm(&form, true);
     EXPECT_EQ(form.windowTitle(), "Test");
@@ -213,7 +225,7 @@ TEST_F(FormTranslatorTest, WindowsWithoutClassOfTheirOwnUseTheirObjectName)
 TEST_F(FormTranslatorTest, ALanguageChangeReachesOpenWindows)
 {
     TlxFormTranslator::Install();
-    TTestForm form;
+    TTestWindow form;
     Load(TestLanguage);
     EXPECT_EQ(form.windowTitle(), "Testfenster");
     EXPECT_EQ(form.lblName->text(), "Name des Profils:");
@@ -223,7 +235,7 @@ TEST_F(FormTranslatorTest, ALanguageChangeReachesOpenWindows)
 TEST_F(FormTranslatorTest, LanguageFontReplacesTheWindowFont)
 {
     Load("[General]\nUseSystemFont=0\nFontName=Serif\nFontSize=15\n");
-    TTestForm form;
+    TTestWindow form;
     TlxFormTranslator::TranslateForm(&form, false);
     EXPECT_EQ(form.font().family(), "Serif");
     EXPECT_EQ(form.font().pointSize(), 15);

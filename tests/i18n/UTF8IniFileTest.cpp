@@ -131,3 +131,27 @@ TEST(LanguageIniFileTest, FontSizesFollowTheSystemFontOrTheFile)
     EXPECT_EQ(own.LargestFontSize(), 12);  // the step counts only with the system font
     TlxSystemFont::Set({});
 }
+
+TEST(UTF8IniFileTest, MalformedLinesDoNotConfuseTheReader)
+{
+    const auto ini = TUTF8IniFile::FromText(
+        "[\n]\n[unclosed\n=orphan value\n[ ]\nBlankSection=yes\n[A]\n[nested [brackets]]\nKey=v\n"
+        "[B]\r\n\r\n\x01\x02Key\x7F=\x03value\x1F\r\n");
+    EXPECT_EQ(ini.ReadString("", "BlankSection", "-"), "yes");
+    EXPECT_EQ(ini.ReadString("", "", "-"), "-");  // "=orphan value" came before any section
+    EXPECT_EQ(ini.ReadString("nested [brackets]", "Key", "-"), "v");
+    EXPECT_EQ(ini.ReadString("A", "Key", "-"), "-");
+    EXPECT_EQ(ini.ReadString("B", "Key\x7F", "-"), "value");
+
+    // Arbitrary bytes never crash the reader.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += "[]=;\r\n ab\xC3\xFF"[(seed >> 16) % 12];
+        }
+        const auto fuzz = TUTF8IniFile::FromText(text);
+        (void)fuzz.ReadInteger("a", "b", 0);
+    }
+}
