@@ -2,9 +2,12 @@
 // catalogues and every window of the program has its entries.
 #include "i18n/OvxMessages.h"
 #include "i18n/lxLanguageIniFile.h"
+#include "i18n/lxMultiLang.h"
 #include "i18n/lxRSStore.h"
 #include "util/FileUtils.h"
 #include "util/IniFile.h"
+
+#include "LanguageTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +77,19 @@ TEST(GermanTranslationTest, InstallationDataIsComplete)
     for (const char* page : {"English/convoy.html", "English/about.html", "English/GettingStarted.html",
                              "German/convoy-German.html", "German/about.html", "German/GettingStarted.html"})
         EXPECT_TRUE(TFileUtils::FileExists(LanguageData + page)) << page;
+}
+
+TEST(GermanTranslationTest, AGermanUserGetsGermanMessages)
+{
+    LanguageTestFolder env;
+    ScopedEnv locale("LC_ALL", "de_CH.UTF-8");
+    std::string content;
+    ASSERT_TRUE(TFileUtils::ReadFileBytes(LanguageData + "German.lng", content));
+    env.program.Write("Language/German.lng", content);
+    TlxMultiLang::Instance().LoadStartupLanguage();
+    EXPECT_EQ(TlxMultiLang::Instance().LanguageFileName(), "German.lng");
+    EXPECT_EQ(TOvxRSStore::Instance().ConvertResult_Finish(), "Fertig");
+    EXPECT_EQ(TlxMessageFormat::Format(TOvxRSStore::Instance().QueryDeleteFmt(), {"MP3"}),
+              "M\xC3\xB6" "chten Sie 'MP3' wirklich l\xC3\xB6schen?");
+    EXPECT_EQ(TlxRSStore::Instance().NoNewSoftVersion(), "Sie verwenden bereits die neueste Version.");
 }
