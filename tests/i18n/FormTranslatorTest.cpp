@@ -1,6 +1,7 @@
 #include "i18n/lxActionLink.h"
 #include "i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
+#include "util/FileUtils.h"
 
 #include "LanguageTestFolder.h"
 
@@ -239,6 +240,30 @@ TEST_F(FormTranslatorTest, LanguageFontReplacesTheWindowFont)
     TlxFormTranslator::TranslateForm(&form, false);
     EXPECT_EQ(form.font().family(), "Serif");
     EXPECT_EQ(form.font().pointSize(), 15);
+}
+
+TEST_F(FormTranslatorTest, ShippedGermanTranslatesTheOptionsDialog)
+{
+    std::string german;
+    ASSERT_TRUE(TFileUtils::ReadFileBytes(std::string(CONVOY_SOURCE_DIR) + "/data/Language/German.lng", german));
+    env.program.Write("Language/German.lng", german);
+    TlxMultiLang::Instance().SetLanguage("German.lng");
+
+    QDialog dialog;
+    dialog.setObjectName("OptionsForm");
+    dialog.setWindowTitle("Options");
+    auto* check = TTestWindow::Make<QCheckBox>("cbCheckForUpdatesAtStartup", "Check for updates at startup", &dialog);
+    auto* combo = TTestWindow::Make<QComboBox>("cbDestFileExistAction", &dialog);
+    combo->addItems({"Rename", "Overwrite"});
+    combo->setCurrentIndex(1);
+    auto* cancel = TTestWindow::Make<QPushButton>("btnCancel", "Cancel", &dialog);
+    TlxFormTranslator::TranslateForm(&dialog, false);
+    EXPECT_EQ(dialog.windowTitle(), "Optionen");
+    EXPECT_EQ(check->text(), "Beim Start nach Updates suchen");
+    EXPECT_EQ(combo->itemText(0), "Umbenennen");
+    EXPECT_EQ(combo->itemText(1), "\xC3\x9C" "berschreiben");
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(cancel->text(), "Abbrechen");
 }
 
 TEST(ActionLinkTest, ButtonFollowsItsActionAndRelinks)
