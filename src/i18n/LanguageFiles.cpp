@@ -13,6 +13,19 @@ namespace {
 constexpr std::string_view General = "General";
 constexpr std::string_view LanguageKey = "Language";
 
+// The language file of a stored choice, found without regard to case as the
+// choice was made among the folder's files; empty when there is none.
+std::string FindLanguageFile(const std::string& languagesFolder, const std::string& name)
+{
+    if (name.empty())
+        return {};
+    for (const auto& path : TFileUtils::FindFiles(languagesFolder, "*.lng")) {
+        if (TStrUtils::SameText(TFileUtils::ExtractFileName(path), name + ".lng"))
+            return TFileUtils::ExtractFileName(path);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<TlxLanguageFileInfo> ListLanguageFiles(const std::string& languagesFolder)
@@ -52,21 +65,17 @@ std::string ReadLanguageChoice(const std::string& languagesFolder, const std::st
                                uint16_t userLangId)
 {
     const TIniFile ini(choiceFile);
-    std::string choice = ini.ReadString(General, LanguageKey, "");
-    if (!choice.empty() && !TFileUtils::FileExists(languagesFolder + choice + ".lng"))
-        choice.clear();
+    std::string choice = FindLanguageFile(languagesFolder, ini.ReadString(General, LanguageKey, ""));
     if (choice.empty()) {
         const auto files = ListLanguageFiles(languagesFolder);
         if (const int best = BestLanguageFile(files, userLangId); best >= 0)
             WriteLanguageChoice(choiceFile, files[static_cast<size_t>(best)].FileName);
-        choice = ini.ReadString(General, LanguageKey, "English.lng");
-        // No file suited and the stored name still names a deleted file: the
-        // built-in English is what the user gets, so say so.
-        if (!TFileUtils::FileExists(languagesFolder + choice + ".lng"))
+        // With no file to replace a stale choice, the built-in English is
+        // what the user gets, so say so.
+        choice = FindLanguageFile(languagesFolder, ini.ReadString(General, LanguageKey, ""));
+        if (choice.empty())
             choice = "English.lng";
     }
-    if (TFileUtils::ExtractFileExt(choice).empty())
-        choice += ".lng";
     return choice;
 }
 

@@ -127,3 +127,13 @@ TEST(LanguageChoiceTest, WritingTheSameChoiceInOtherCaseLeavesTheFileAlone)
     WriteLanguageChoice(env.ChoiceFile(), "French");
     EXPECT_EQ(TIniFile(env.ChoiceFile()).ReadString("General", "Language", ""), "French");
 }
+
+TEST(LanguageChoiceTest, ChoiceFindsItsFileWhateverTheCase)
+{
+    LanguageTestFolder env;
+    env.WriteLanguage("Deutsch.LNG", "[General]\nLangID=07\n");
+    EXPECT_EQ(ReadLanguageChoice(env.Languages(), env.ChoiceFile(), MakeLangID(7, 1)), "Deutsch.LNG");
+    EXPECT_EQ(TIniFile(env.ChoiceFile()).ReadString("General", "Language", ""), "Deutsch");
+    TIniFile(env.ChoiceFile()).WriteString("General", "Language", "deutsch");
+    EXPECT_EQ(ReadLanguageChoice(env.Languages(), env.ChoiceFile(), MakeLangID(9, 1)), "Deutsch.LNG");
+}
