@@ -27,6 +27,11 @@ class QWidget;
 //
 // Multi-line entries join their lines with "{CrLf}". Nothing happens while
 // no language file is loaded; a missing or empty entry changes nothing.
+//
+// Use: a window calls TranslateForm(this, false) at the end of its
+// constructor, once its controls exist. Menus and actions are found only
+// when they are Qt children of the window (directly or through a menu bar,
+// tool bar or menu); buttons tied to a command go through TlxActionLink.
 namespace TlxFormTranslator {
 
 // Hooks the translator into the translation manager, so that a language
