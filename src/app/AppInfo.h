@@ -17,4 +17,12 @@ std::string UserProfilesFolder();     // DataFolder + "UserProfiles/"; created
 std::string LanguagesFolder();        // ProgramFolder + "Language/"
 std::string LanguageIniFile();        // DataFolder + "Language/Language.ini"
 
+// Identity texts (convoy_app): the current language's "Local.ini" may
+// override the build's product and company names.
+std::string ProductName();
+std::string CompanyName();
+// "Copyright(C) 2009 - <year> <company>" in the current language.
+std::string CopyrightText();
+std::string CopyrightText(int currentYear);
+
 }  // namespace TAppInfo

@@ -1,0 +1,22 @@
+#include "app/Affiliate.h"
+
+#include "app/AppInfo.h"
+#include "util/FileUtils.h"
+#include "util/IniFile.h"
+
+namespace TAffiliate {
+
+std::string FileName()
+{
+    return TAppInfo::ProgramFolder() + "Links.ini";
+}
+
+std::string NewsInfoURL()
+{
+    const std::string file = FileName();
+    if (!TFileUtils::FileExists(file))
+        return {};
+    return TIniFile(file).ReadString("General", "NewsInfoURL", "");
+}
+
+}  // namespace TAffiliate
