@@ -1,6 +1,8 @@
 #include "gui/DesktopShellOpener.h"
 #include "gui/MainWindow.h"
 #include "gui/UIUtils.h"
+#include "i18n/lxFormTranslator.h"
+#include "i18n/lxMultiLang.h"
 #include "util/OSUtils.h"
 #include "util/ShellUtils.h"
 #include "util/SyncCall.h"
@@ -10,7 +12,11 @@
 
 int main(int argc, char* argv[])
 {
+    // The language is chosen before any window exists, so that every window
+    // is translated as it is created.
+    TlxMultiLang::Instance().LoadStartupLanguage();
     QApplication app(argc, argv);
+    TlxFormTranslator::Install();
     const TlxVersionInfo version;
     QApplication::setApplicationName(QString::fromStdString(version.ProductName));
     QApplication::setApplicationDisplayName(QString::fromStdString(version.ProductName));
