@@ -126,8 +126,10 @@
     X(av_get_media_type_string)         \
     X(av_get_pix_fmt)                   \
     X(av_get_pix_fmt_name)              \
+    X(av_get_pix_fmt_string)            \
     X(av_get_sample_fmt)                \
     X(av_get_sample_fmt_name)           \
+    X(av_get_sample_fmt_string)         \
     X(av_gettime)                       \
     X(av_gettime_relative)              \
     X(av_log)                           \
