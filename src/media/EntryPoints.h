@@ -106,7 +106,8 @@
     X(avio_open)                        \
     X(avio_open2)                       \
     X(avio_seek)                        \
-    X(avio_size)
+    X(avio_size)                        \
+    X(avio_write)
 
 // libavutil: memory, options, dictionaries, frames, logging (all components).
 #define CONVOY_AVUTIL_ENTRY_POINTS(X)   \
