@@ -102,7 +102,7 @@ int OpenInputContext(AVFormatContext** context, const std::string& libFileName, 
     return AVFormatLib.avformat_open_input(context, libFileName.c_str(), format, options);
 }
 
-int OpenOutputIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,
+int OpenFileIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,
                  AVDictionary** options)
 {
     return AVFormatLib.avio_open2(io, PlainURL(libFileName.c_str()).c_str(), flags, interrupt, options);

@@ -20,7 +20,7 @@
 // muxer opens: it turns the URL back into the plain file name and passes it to
 // the library's own file protocol. Contexts opened through OpenInputContext
 // get the callback; output contexts get it from InstallUnicodeIO, and the
-// output file itself is opened with OpenOutputIO.
+// output file itself is opened with OpenFileIO.
 
 inline constexpr char UnicodeURLPrefix[] = "unicode:utf8:";
 
@@ -49,6 +49,7 @@ void InstallUnicodeIO(AVFormatContext* context);
 int OpenInputContext(AVFormatContext** context, const std::string& libFileName, const AVInputFormat* format,
                      AVDictionary** options);
 
-// avio_open2 for a library file name: the output file of a muxer.
-int OpenOutputIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,
+// avio_open2 for a library file name: the output file of a muxer, or any
+// file read or written through the library's I/O.
+int OpenFileIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,
                  AVDictionary** options);
