@@ -64,13 +64,13 @@ TEST_F(UnicodeProtocolFiles, OutputIOWritesThroughAURL)
 {
     const std::string name = folder.Path() + "выход: 1.bin";
     AVIOContext* io = nullptr;
-    ASSERT_EQ(OpenOutputIO(&io, EncodeUnicodeURL(name), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    ASSERT_EQ(OpenFileIO(&io, EncodeUnicodeURL(name), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
     const unsigned char bytes[] = {'d', 'a', 't', 'a'};
     AVFormatLib.avio_write(io, bytes, sizeof bytes);
     EXPECT_EQ(AVFormatLib.avio_closep(&io), 0);
     EXPECT_EQ(TempFolder::Read(name), "data");
     // Plain names go their usual way.
-    ASSERT_EQ(OpenOutputIO(&io, folder.Path() + "plain.bin", AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    ASSERT_EQ(OpenFileIO(&io, folder.Path() + "plain.bin", AVIO_FLAG_WRITE, nullptr, nullptr), 0);
     EXPECT_EQ(AVFormatLib.avio_closep(&io), 0);
     EXPECT_TRUE(TFileUtils::FileExists(folder.Path() + "plain.bin"));
 }
