@@ -8,8 +8,8 @@
 // table in CliCommands.cpp with one line.
 struct TCliCommand {
     const char* Name;
-    const char* Usage;    // the arguments, as shown after the name
-    const char* Summary;  // one line
+    const char* Usage; // the arguments, as shown after the name
+    const char* Summary; // one line
     // Runs with the arguments after the name; gives the exit code.
     int (*Run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };

@@ -5,7 +5,7 @@
 const std::vector<TCliCommand>& CliCommands()
 {
     static const std::vector<TCliCommand> commands = {
-        {"info", "FILE...", "probe media files and print one JSON object per file", RunInfoCommand},
+        { "info", "FILE...", "probe media files and print one JSON object per file", RunInfoCommand },
     };
     return commands;
 }

@@ -20,34 +20,33 @@ QString Text(const std::string& text)
 
 QJsonObject FileObject(const TFileStreamInfo& info)
 {
-    return QJsonObject{
-        {"StartTime", qint64(info.StartTime)},
-        {"Duration", qint64(info.Duration)},
-        {"BitRate", info.BitRate},
-        {"Timestamp", qint64(info.Timestamp)},
-        {"Year", info.Year},
-        {"Track", info.Track},
-        {"Title", Text(info.Title)},
-        {"Author", Text(info.Author)},
-        {"Copyright", Text(info.Copyright)},
-        {"Comment", Text(info.Comment)},
-        {"Album", Text(info.Album)},
-        {"Genre", Text(info.Genre)},
+    return QJsonObject {
+        { "StartTime", qint64(info.StartTime) },
+        { "Duration", qint64(info.Duration) },
+        { "BitRate", info.BitRate },
+        { "Timestamp", qint64(info.Timestamp) },
+        { "Year", info.Year },
+        { "Track", info.Track },
+        { "Title", Text(info.Title) },
+        { "Author", Text(info.Author) },
+        { "Copyright", Text(info.Copyright) },
+        { "Comment", Text(info.Comment) },
+        { "Album", Text(info.Album) },
+        { "Genre", Text(info.Genre) },
     };
 }
 
-template <class TInfo>
-QJsonObject StreamObject(int index, const TInfo& info)
+template <class TInfo> QJsonObject StreamObject(int index, const TInfo& info)
 {
-    return QJsonObject{
-        {"Index", index},
-        {"Language", Text(info.Language)},
-        {"CodecName", Text(info.CodecName)},
-        {"StartTime", qint64(info.StartTime)},
-        {"StartTimeUS", qint64(info.StartTimeUS)},
-        {"Duration", qint64(info.Duration)},
-        {"DurationUS", qint64(info.DurationUS)},
-        {"BitRate", info.BitRate},
+    return QJsonObject {
+        { "Index", index },
+        { "Language", Text(info.Language) },
+        { "CodecName", Text(info.CodecName) },
+        { "StartTime", qint64(info.StartTime) },
+        { "StartTimeUS", qint64(info.StartTimeUS) },
+        { "Duration", qint64(info.Duration) },
+        { "DurationUS", qint64(info.DurationUS) },
+        { "BitRate", info.BitRate },
     };
 }
 
@@ -89,22 +88,22 @@ QJsonObject Describe(TAVProbe& probe)
             video.append(VideoObject(i, info));
         }
     }
-    return QJsonObject{
-        {"FileStreamInfo", FileObject(file)},
-        {"StreamCount", probe.StreamCount()},
-        {"ProgramCount", probe.ProgramCount()},
-        {"AudioStreamCount", probe.AudioStreamCount()},
-        {"VideoStreamCount", probe.VideoStreamCount()},
-        {"SubtitleStreamCount", probe.SubtitleStreamCount()},
-        {"FirstAudioStream", probe.FirstAudioStream()},
-        {"FirstVideoStream", probe.FirstVideoStream()},
-        {"FirstSubtitleStream", probe.FirstSubtitleStream()},
-        {"AudioStreams", audio},
-        {"VideoStreams", video},
+    return QJsonObject {
+        { "FileStreamInfo", FileObject(file) },
+        { "StreamCount", probe.StreamCount() },
+        { "ProgramCount", probe.ProgramCount() },
+        { "AudioStreamCount", probe.AudioStreamCount() },
+        { "VideoStreamCount", probe.VideoStreamCount() },
+        { "SubtitleStreamCount", probe.SubtitleStreamCount() },
+        { "FirstAudioStream", probe.FirstAudioStream() },
+        { "FirstVideoStream", probe.FirstVideoStream() },
+        { "FirstSubtitleStream", probe.FirstSubtitleStream() },
+        { "AudioStreams", audio },
+        { "VideoStreams", video },
     };
 }
 
-}  // namespace
+} // namespace
 
 int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {

@@ -3,6 +3,7 @@
 #include "gui/UIUtils.h"
 #include "util/OSUtils.h"
 #include "util/ShellUtils.h"
+#include "util/SyncCall.h"
 #include "util/VersionInfo.h"
 
 #include <QApplication>
@@ -10,6 +11,10 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    TSyncCall::RegisterMainThread([] {
+        QMetaObject::invokeMethod(
+            qApp, [] { TSyncCall::ServeSyncCalls(); }, Qt::QueuedConnection);
+    });
     const TlxVersionInfo version;
     QApplication::setApplicationName(QString::fromStdString(version.ProductName));
     QApplication::setApplicationDisplayName(QString::fromStdString(version.ProductName));

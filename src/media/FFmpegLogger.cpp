@@ -31,8 +31,7 @@ struct TLogItem {
 class TLogList {
 public:
     // Runs `use` on the calling thread's item under the list's lock.
-    template <class Use>
-    void WithItem(uint32_t threadID, Use use)
+    template <class Use> void WithItem(uint32_t threadID, Use use)
     {
         std::lock_guard guard(FLock);
         TLogItem* item = &FFirst;
@@ -76,8 +75,14 @@ const struct {
     const char* Name;
     int Level;
 } LevelNames[] = {
-    {"quiet", -8}, {"panic", 0}, {"fatal", 8}, {"error", 16},
-    {"warning", 24}, {"info", 32}, {"verbose", 40}, {"debug", 48},
+    { "quiet", -8 },
+    { "panic", 0 },
+    { "fatal", 8 },
+    { "error", 16 },
+    { "warning", 24 },
+    { "info", 32 },
+    { "verbose", 40 },
+    { "debug", 48 },
 };
 
 // Splits the assembled text into lines. A text that filled the buffer is cut
@@ -97,7 +102,7 @@ std::string SplitLines(const char* text, bool truncated, std::vector<std::string
     return rest;
 }
 
-}  // namespace
+} // namespace
 
 int LogLevelToAV(TLogLevel level)
 {
@@ -115,7 +120,8 @@ uint32_t CurrentLogThreadID()
     return static_cast<uint32_t>(gettid());
 }
 
-TFFLogger::TFFLogger() : FLogLevel(AVToLogLevel(CurrentAVLevel))
+TFFLogger::TFFLogger()
+    : FLogLevel(AVToLogLevel(CurrentAVLevel))
 {
     std::lock_guard guard(InstanceLock);
     CONVOY_ASSERT_MSG(SingleInstance == nullptr, "Allow creating only one instance of TFFLogger.");
@@ -235,7 +241,8 @@ void TFFLogger::LogCallback(void* context, int level, const char* format, va_lis
         size_t used = 0;
         const AVClass* avClass = context ? *static_cast<const AVClass* const*>(context) : nullptr;
         if (avClass && avClass->item_name && item.Pending.empty()) {
-            const int written = MyUtilLib.snprintf(buffer, sizeof buffer, "[%s @ %p]", avClass->item_name(context), context);
+            const int written = MyUtilLib.snprintf(
+                buffer, sizeof buffer, "[%s @ %p]", avClass->item_name(context), context);
             used = written < 0 ? 0 : std::min(static_cast<size_t>(written), sizeof buffer - 1);
         } else if (!item.Pending.empty()) {
             used = std::min(item.Pending.size(), sizeof buffer - 1);

@@ -26,8 +26,8 @@ extern std::atomic<int> CurrentAVLevel;
 
 // Sender, thread ID, level and one line without its line break. Runs on the
 // main thread.
-using TLogEvent = std::function<void(const void* Sender, uint32_t AThreadID, TLogLevel ALogLevel,
-                                     const std::string& ALogMsg)>;
+using TLogEvent = std::function<void(
+    const void* Sender, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)>;
 
 class TFFLogger {
 public:

@@ -26,7 +26,8 @@ std::string PlainURL(const char* url)
     return url ? url : "";
 }
 
-int UnicodeIOOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags, AVDictionary** options)
+int UnicodeIOOpen(
+    AVFormatContext* context, AVIOContext** io, const char* url, int flags, AVDictionary** options)
 {
     const TIOOpen open = LibraryIOOpen;
     if (!open)
@@ -36,7 +37,7 @@ int UnicodeIOOpen(AVFormatContext* context, AVIOContext** io, const char* url, i
     return open(context, io, url, flags, options);
 }
 
-}  // namespace
+} // namespace
 
 bool NeedsUnicodeProtocol(const std::string& name)
 {
@@ -53,7 +54,8 @@ std::string EncodeUnicodeURL(const std::string& name)
 
 bool IsUnicodeURL(const std::string& url)
 {
-    return url.size() > UnicodeURLPrefixLength && url.compare(0, UnicodeURLPrefixLength, UnicodeURLPrefix) == 0;
+    return url.size() > UnicodeURLPrefixLength
+        && url.compare(0, UnicodeURLPrefixLength, UnicodeURLPrefix) == 0;
 }
 
 std::string DecodeUnicodeURL(const std::string& url)
@@ -91,7 +93,7 @@ void InstallUnicodeIO(AVFormatContext* context)
 }
 
 int OpenInputContext(AVFormatContext** context, const std::string& libFileName, const AVInputFormat* format,
-                     AVDictionary** options)
+    AVDictionary** options)
 {
     if (!*context) {
         *context = AVFormatLib.avformat_alloc_context();
@@ -103,7 +105,7 @@ int OpenInputContext(AVFormatContext** context, const std::string& libFileName, 
 }
 
 int OpenFileIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,
-                 AVDictionary** options)
+    AVDictionary** options)
 {
     return AVFormatLib.avio_open2(io, PlainURL(libFileName.c_str()).c_str(), flags, interrupt, options);
 }

@@ -47,9 +47,9 @@ void InstallUnicodeIO(AVFormatContext* context);
 // Gives the library's result; on failure *context is freed and null, as the
 // library does.
 int OpenInputContext(AVFormatContext** context, const std::string& libFileName, const AVInputFormat* format,
-                     AVDictionary** options);
+    AVDictionary** options);
 
 // avio_open2 for a library file name: the output file of a muxer, or any
 // file read or written through the library's I/O.
 int OpenFileIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,
-                 AVDictionary** options);
+    AVDictionary** options);

@@ -28,7 +28,7 @@ int RefineOpenError(int errorCode, const std::string& libFileName, bool formatFo
     return probed <= AVPROBE_SCORE_RETRY || !format ? AVERROR_DEMUXER_NOT_FOUND : errorCode;
 }
 
-}  // namespace
+} // namespace
 
 TAVProbe::~TAVProbe()
 {

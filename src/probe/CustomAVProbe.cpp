@@ -40,8 +40,7 @@ int64_t CreationTime(const AVDictionary* metadata)
 }
 
 // The common start of both stream records.
-template <class TInfo>
-void FillStreamTimes(AVStream* stream, TInfo& info)
+template <class TInfo> void FillStreamTimes(AVStream* stream, TInfo& info)
 {
     info.Language = MetadataValue(stream->metadata, "language");
     info.CodecName = CodecDescription(stream->codecpar, false);
@@ -49,7 +48,7 @@ void FillStreamTimes(AVStream* stream, TInfo& info)
     info.Duration = stream->duration;
     if (stream->time_base.den == 0)
         stream->time_base.den = stream->time_base.num != 0 ? stream->time_base.num : 1;
-    const AVRational microseconds{1, 1000000};
+    const AVRational microseconds { 1, 1000000 };
     if (stream->start_time != AV_NOPTS_VALUE)
         info.StartTimeUS = AVUtilLib.av_rescale_q(stream->start_time, stream->time_base, microseconds);
     if (stream->duration != AV_NOPTS_VALUE)
@@ -57,7 +56,7 @@ void FillStreamTimes(AVStream* stream, TInfo& info)
     info.BitRate = ClampToInt32(stream->codecpar->bit_rate);
 }
 
-}  // namespace
+} // namespace
 
 void TCustomAVProbe::CheckLibs()
 {
@@ -65,10 +64,10 @@ void TCustomAVProbe::CheckLibs()
         TFFLibrary Lib;
         const char* Text;
     } needed[] = {
-        {flAVCodec, "LibAVCodec not loaded."},
-        {flAVFormat, "LibAVFormat not loaded."},
-        {flAVUtil, "LibAVUtil not loaded."},
-        {flSwScale, "LibSwScale not loaded."},
+        { flAVCodec, "LibAVCodec not loaded." },
+        { flAVFormat, "LibAVFormat not loaded." },
+        { flAVUtil, "LibAVUtil not loaded." },
+        { flSwScale, "LibSwScale not loaded." },
     };
     for (const auto& lib : needed) {
         if (!FFLoader().LibLoaded(lib.Lib))
@@ -144,7 +143,7 @@ std::string TCustomAVProbe::FileName()
 
 void TCustomAVProbe::GetFileStreamInfo(TFileStreamInfo& info)
 {
-    info = TFileStreamInfo{};
+    info = TFileStreamInfo {};
     if (!FContext) {
         Fail(AV_LOG_WARNING, "file not loaded.");
         return;
@@ -193,7 +192,7 @@ AVStream* TCustomAVProbe::StreamOfKind(int streamIndex, AVMediaType type)
 
 void TCustomAVProbe::GetAudioStreamInfo(int streamIndex, TAudioStreamInfo& info)
 {
-    info = TAudioStreamInfo{};
+    info = TAudioStreamInfo {};
     AVStream* stream = StreamOfKind(streamIndex, AVMEDIA_TYPE_AUDIO);
     if (!stream)
         return;
@@ -206,7 +205,7 @@ void TCustomAVProbe::GetAudioStreamInfo(int streamIndex, TAudioStreamInfo& info)
 
 void TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
 {
-    info = TVideoStreamInfo{};
+    info = TVideoStreamInfo {};
     AVStream* stream = StreamOfKind(streamIndex, AVMEDIA_TYPE_VIDEO);
     if (!stream)
         return;
@@ -216,8 +215,8 @@ void TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
     info.Width = codec->width;
     const AVRational sar = codec->sample_aspect_ratio;
     info.AspectRatio = sar.num == 0 || sar.den == 0 || codec->height == 0
-                           ? 0.0f
-                           : static_cast<float>(static_cast<double>(sar.num) / sar.den * codec->width / codec->height);
+        ? 0.0f
+        : static_cast<float>(static_cast<double>(sar.num) / sar.den * codec->width / codec->height);
     info.PixelFormat = codec->format;
     info.FrameRateNum = stream->r_frame_rate.num;
     info.FrameRateDen = stream->r_frame_rate.den;

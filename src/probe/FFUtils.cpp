@@ -29,7 +29,7 @@ bool IsPrintable(unsigned byte)
     return byte >= 32 && byte <= 126;
 }
 
-}  // namespace
+} // namespace
 
 std::string OpenErrorText(const std::string& fileName, int errorCode)
 {
@@ -71,7 +71,8 @@ std::string CodecDescription(const AVCodecParameters* parameters, bool encoder)
                                    : AVCodecLib.avcodec_find_decoder(parameters->codec_id);
     if (codec) {
         const std::string longName = TStrUtils::Trim(codec->long_name ? codec->long_name : "");
-        return longName.empty() ? std::string(codec->name) : FormatText("%s(%s)", codec->name, longName.c_str());
+        return longName.empty() ? std::string(codec->name)
+                                : FormatText("%s(%s)", codec->name, longName.c_str());
     }
     if (parameters->codec_id == AV_CODEC_ID_MPEG2TS)
         return "mpeg2ts";
@@ -82,10 +83,10 @@ std::string CodecDescription(const AVCodecParameters* parameters, bool encoder)
             return name;
     }
     const uint32_t tag = parameters->codec_tag;
-    const unsigned bytes[4] = {tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF, (tag >> 24) & 0xFF};
+    const unsigned bytes[4] = { tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF, (tag >> 24) & 0xFF };
     if (IsPrintable(bytes[0]) && IsPrintable(bytes[1]) && IsPrintable(bytes[2]) && IsPrintable(bytes[3]))
         return FormatText("%c%c%c%c / 0x%04X", static_cast<int>(bytes[0]), static_cast<int>(bytes[1]),
-                          static_cast<int>(bytes[2]), static_cast<int>(bytes[3]), tag);
+            static_cast<int>(bytes[2]), static_cast<int>(bytes[3]), tag);
     return FormatText("0x%04x", tag);
 }
 

@@ -17,4 +17,5 @@ std::string OpenErrorText(const std::string& fileName, int errorCode);
 std::string CodecDescription(const AVCodecParameters* parameters, bool encoder);
 
 // The value of the first entry whose key equals `key` ignoring case.
-std::string MetadataValue(const AVDictionary* metadata, const char* key, const std::string& defaultValue = "");
+std::string MetadataValue(
+    const AVDictionary* metadata, const char* key, const std::string& defaultValue = "");

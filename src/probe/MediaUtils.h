@@ -11,4 +11,4 @@ namespace TMediaUtils {
 // folder. A failed load is not reported here: opening a file then fails.
 std::unique_ptr<TAVProbe> CreateProbe();
 
-}  // namespace TMediaUtils
+} // namespace TMediaUtils

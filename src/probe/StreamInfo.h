@@ -45,7 +45,7 @@ struct TVideoStreamInfo {
     int32_t BitRate = -1;
     int32_t Height = -1;
     int32_t Width = -1;
-    float AspectRatio = -1.0f;  // display aspect ratio; 0 when the pixels' shape is unknown
+    float AspectRatio = -1.0f; // display aspect ratio; 0 when the pixels' shape is unknown
     int32_t PixelFormat = -1;
     int32_t FrameRateNum = -1;
     int32_t FrameRateDen = -1;

@@ -13,7 +13,7 @@ namespace {
 
 struct TRun {
     int ExitCode;
-    std::vector<QJsonObject> Objects;  // one per output line
+    std::vector<QJsonObject> Objects; // one per output line
     std::string Errors;
 };
 
@@ -21,7 +21,7 @@ TRun RunInProcess(std::vector<std::string> args)
 {
     args.insert(args.begin(), "convoy-cli");
     std::ostringstream out, err;
-    TRun run{RunCli(args, out, err), {}, err.str()};
+    TRun run { RunCli(args, out, err), {}, err.str() };
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) {
         QJsonParseError error;
@@ -32,13 +32,13 @@ TRun RunInProcess(std::vector<std::string> args)
     return run;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CliInfo, OneObjectPerFileWithTheProbesFacts)
 {
     const std::string good = MediaFixtures::Path("av.mp4");
     const std::string missing = MediaFixtures::Path("missing.mp3");
-    const TRun run = RunInProcess({"info", good, missing});
+    const TRun run = RunInProcess({ "info", good, missing });
     EXPECT_EQ(run.ExitCode, 1);
     ASSERT_EQ(run.Objects.size(), 2u);
 
@@ -48,7 +48,7 @@ TEST(CliInfo, OneObjectPerFileWithTheProbesFacts)
     EXPECT_EQ(info["StreamCount"].toInt(), 2);
     const QJsonObject format = MediaFixtures::FFprobe(good)["format"].toObject();
     EXPECT_EQ(info["FileStreamInfo"]["Duration"].toInteger(),
-              std::llround(format["duration"].toString().toDouble() * 1e6));
+        std::llround(format["duration"].toString().toDouble() * 1e6));
     const QJsonArray video = info["VideoStreams"].toArray();
     ASSERT_EQ(video.size(), 1);
     EXPECT_EQ(video[0]["Index"].toInt(), info["FirstVideoStream"].toInt());
@@ -65,14 +65,14 @@ TEST(CliInfo, OneObjectPerFileWithTheProbesFacts)
 TEST(CliInfo, WrongUsage)
 {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"info"}, {"nosuchcommand", "a.mp3"}}) {
+        { std::vector<std::string> {}, { "info" }, { "nosuchcommand", "a.mp3" } }) {
         const TRun run = RunInProcess(args);
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_TRUE(run.Objects.empty());
         EXPECT_NE(run.Errors.find("usage: convoy-cli"), std::string::npos) << run.Errors;
     }
     std::ostringstream out, err;
-    EXPECT_EQ(RunCli({"convoy-cli", "help"}, out, err), 0);
+    EXPECT_EQ(RunCli({ "convoy-cli", "help" }, out, err), 0);
     EXPECT_NE(out.str().find("info FILE..."), std::string::npos);
 }
 
@@ -86,10 +86,10 @@ TEST(CliInfo, TheProgramsExitCodes)
     const QString good = QString::fromStdString(MediaFixtures::Path("tone.flac"));
     const QString broken = QString::fromStdString(MediaFixtures::Path("random.mp4"));
     const TCase cases[] = {
-        {{"info", good}, 0, 1},
-        {{"info", broken}, 1, 1},
-        {{"info", good, broken}, 1, 2},
-        {{"info"}, 2, 0},
+        { { "info", good }, 0, 1 },
+        { { "info", broken }, 1, 1 },
+        { { "info", good, broken }, 1, 2 },
+        { { "info" }, 2, 0 },
     };
     for (const TCase& c : cases) {
         QProcess process;

@@ -1,6 +1,6 @@
+#include "media/FFmpegLogger.h"
 #include "media/EntryPoints.h"
 #include "media/FFmpegLoader.h"
-#include "media/FFmpegLogger.h"
 #include "util/Assert.h"
 #include "util/StrUtils.h"
 #include "util/SyncCall.h"
@@ -29,7 +29,7 @@ const char* FakeItemName(void*)
 }
 AVClass MakeFakeClass()
 {
-    AVClass c{};
+    AVClass c {};
     c.class_name = "Fake";
     c.item_name = FakeItemName;
     c.version = LIBAVUTIL_VERSION_INT;
@@ -51,10 +51,11 @@ protected:
     {
         ASSERT_TRUE(FFLoader().LoadLibs(ProbeLibraries)) << FFLoader().LastErrMsg();
         FFLogger().SetLogLevel(llInfo);
-        FFLogger().SetOnLog([this](const void* sender, uint32_t threadID, TLogLevel level, const std::string& text) {
-            std::lock_guard guard(lock);
-            events.push_back({sender, threadID, level, text, std::this_thread::get_id()});
-        });
+        FFLogger().SetOnLog(
+            [this](const void* sender, uint32_t threadID, TLogLevel level, const std::string& text) {
+                std::lock_guard guard(lock);
+                events.push_back({ sender, threadID, level, text, std::this_thread::get_id() });
+            });
     }
     void TearDown() override
     {
@@ -73,7 +74,7 @@ protected:
     std::vector<TEvent> events;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FFmpegLoggerTest, BindingAVUtilInstallsTheSinkAtTheLibrarysLevel)
 {
@@ -83,7 +84,8 @@ TEST_F(FFmpegLoggerTest, BindingAVUtilInstallsTheSinkAtTheLibrarysLevel)
         TFFLogger second;
         FAIL() << "a second sink was created";
     } catch (const EAssertionFailed& e) {
-        EXPECT_NE(std::string(e.what()).find("Allow creating only one instance of TFFLogger."), std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("Allow creating only one instance of TFFLogger."), std::string::npos)
             << e.what();
     }
     EXPECT_EQ(TFFLogger::Instance(), &FFLogger());
@@ -103,7 +105,7 @@ TEST_F(FFmpegLoggerTest, LevelsAreFilteredAndMapped)
     EXPECT_EQ(got[0].Sender, &FFLogger());
     EXPECT_EQ(got[0].ThreadID, CurrentLogThreadID());
     EXPECT_EQ(got[1].Level, llError);
-    EXPECT_EQ(got[2].Text, "debug");  // no context, no prefix
+    EXPECT_EQ(got[2].Text, "debug"); // no context, no prefix
     EXPECT_EQ(got[2].Level, llDebug);
     EXPECT_EQ(AVUtilLib.av_log_get_level(), 48);
 }
@@ -119,8 +121,9 @@ TEST_F(FFmpegLoggerTest, MessagesAreAssembledIntoLines)
     std::vector<std::string> texts;
     for (const auto& e : got)
         texts.push_back(e.Text);
-    EXPECT_EQ(texts, (std::vector<std::string>{Prefix() + "abcdef", Prefix() + "one", "two", Prefix() + "three",
-                                               "four\r five"}));
+    EXPECT_EQ(texts,
+        (std::vector<std::string> {
+            Prefix() + "abcdef", Prefix() + "one", "two", Prefix() + "three", "four\r five" }));
 }
 
 TEST_F(FFmpegLoggerTest, OverlongMessagesAreCutAtTheLineBuffer)
@@ -142,7 +145,7 @@ TEST_F(FFmpegLoggerTest, ThreadsAssembleTheirOwnLinesAndDeliverOnTheMainThread)
 {
     TSyncCall::RegisterMainThread(nullptr);
     std::atomic<int> step = 0;
-    std::atomic<uint32_t> ids[2] = {0, 0};
+    std::atomic<uint32_t> ids[2] = { 0, 0 };
     auto worker = [&](int me, const char* first, const char* second) {
         ids[me] = CurrentLogThreadID();
         // Both threads leave half a line pending before either completes one.
@@ -192,8 +195,12 @@ TEST_F(FFmpegLoggerTest, ComponentLinesPassByLevel)
         bool Delivered;
     };
     const TCase cases[] = {
-        {llError, llVerbose, true}, {llQuiet, llVerbose, false}, {llInfo, llDebug, false},
-        {llInfo, llInfo, true},     {llError, llWarning, false}, {llQuiet, llPanic, false},
+        { llError, llVerbose, true },
+        { llQuiet, llVerbose, false },
+        { llInfo, llDebug, false },
+        { llInfo, llInfo, true },
+        { llError, llWarning, false },
+        { llQuiet, llPanic, false },
     };
     for (const TCase& c : cases) {
         events.clear();
@@ -212,8 +219,14 @@ TEST_F(FFmpegLoggerTest, ComponentLinesPassByLevel)
 TEST_F(FFmpegLoggerTest, LevelNames)
 {
     const std::pair<const char*, TLogLevel> cases[] = {
-        {"Debug", llDebug}, {"QUIET", llQuiet}, {"warning", llWarning}, {"16", llError},
-        {"-8", llQuiet},    {"20", llError},    {"-7", llPanic},        {"1000", llDebug},
+        { "Debug", llDebug },
+        { "QUIET", llQuiet },
+        { "warning", llWarning },
+        { "16", llError },
+        { "-8", llQuiet },
+        { "20", llError },
+        { "-7", llPanic },
+        { "1000", llDebug },
     };
     for (const auto& [name, level] : cases) {
         FFLogger().SetLogLevelByName(name);
@@ -221,7 +234,7 @@ TEST_F(FFmpegLoggerTest, LevelNames)
         EXPECT_EQ(CurrentAVLevel, LogLevelToAV(level)) << name;
     }
     FFLogger().SetLogLevel(llVerbose);
-    for (const char* bad : {"loud", "", "12x"}) {
+    for (const char* bad : { "loud", "", "12x" }) {
         EXPECT_THROW(FFLogger().SetLogLevelByName(bad), std::invalid_argument) << bad;
         EXPECT_EQ(FFLogger().LogLevel(), llVerbose);
     }
@@ -233,7 +246,7 @@ TEST_F(FFmpegLoggerTest, LevelNames)
 TEST_F(FFmpegLoggerTest, WithoutAHandlerNothingWaitsForTheMainThread)
 {
     FFLogger().SetOnLog(nullptr);
-    TSyncCall::RegisterMainThread(nullptr);  // registered but never serving
+    TSyncCall::RegisterMainThread(nullptr); // registered but never serving
     std::thread worker([] {
         AVUtilLib.av_log(&Fake, AV_LOG_ERROR, "lost\n");
         FFLogger().LogMessage(nullptr, llError, "lost too");

@@ -16,4 +16,4 @@ struct TKeepLibrariesMapped {
     }
 } KeepLibrariesMapped;
 
-}  // namespace
+} // namespace

@@ -1,6 +1,6 @@
+#include "media/UnicodeProtocol.h"
 #include "media/EntryPoints.h"
 #include "media/FFmpegLoader.h"
-#include "media/UnicodeProtocol.h"
 #include "support/TempFolder.h"
 #include "util/FileUtils.h"
 
@@ -10,7 +10,8 @@
 
 TEST(UnicodeProtocol, NamesAndURLs)
 {
-    for (const char* name : {"/music/song.mp3", "/música/песня.mp3", "http://host/a.mp3", "C:\\Music\\a.mp3"}) {
+    for (const char* name :
+        { "/music/song.mp3", "/música/песня.mp3", "http://host/a.mp3", "C:\\Music\\a.mp3" }) {
         EXPECT_FALSE(NeedsUnicodeProtocol(name)) << name;
         EXPECT_EQ(ToLibFileName(name), name);
         EXPECT_EQ(FromLibFileName(ToLibFileName(name)), name);
@@ -39,7 +40,8 @@ TEST_F(UnicodeProtocolFiles, AURLOpensTheFileItNames)
 {
     // A name with non-ASCII letters and a colon of its own.
     const std::string name = folder.Path() + "Ünï: тест.wav";
-    const std::string command = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=0.5 '" + name + "'";
+    const std::string command
+        = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=0.5 '" + name + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     AVFormatContext* context = nullptr;
@@ -56,7 +58,7 @@ TEST_F(UnicodeProtocolFiles, AURLOpensTheFileItNames)
     // A missing file gives the library's error and no context.
     context = nullptr;
     EXPECT_EQ(OpenInputContext(&context, EncodeUnicodeURL(folder.Path() + "missing ü.wav"), nullptr, nullptr),
-              AVERROR(ENOENT));
+        AVERROR(ENOENT));
     EXPECT_EQ(context, nullptr);
 }
 
@@ -65,7 +67,7 @@ TEST_F(UnicodeProtocolFiles, OutputIOWritesThroughAURL)
     const std::string name = folder.Path() + "выход: 1.bin";
     AVIOContext* io = nullptr;
     ASSERT_EQ(OpenFileIO(&io, EncodeUnicodeURL(name), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
-    const unsigned char bytes[] = {'d', 'a', 't', 'a'};
+    const unsigned char bytes[] = { 'd', 'a', 't', 'a' };
     AVFormatLib.avio_write(io, bytes, sizeof bytes);
     EXPECT_EQ(AVFormatLib.avio_closep(&io), 0);
     EXPECT_EQ(TempFolder::Read(name), "data");

@@ -1,8 +1,8 @@
+#include "probe/AVProbe.h"
 #include "MediaFixtures.h"
 #include "media/EntryPoints.h"
 #include "media/FFmpegLoader.h"
 #include "media/UnicodeProtocol.h"
-#include "probe/AVProbe.h"
 #include "probe/MediaUtils.h"
 #include "util/StrUtils.h"
 
@@ -51,8 +51,7 @@ void ExpectCodec(const std::string& description, const QJsonObject& stream)
     EXPECT_TRUE(TStrUtils::EndsWith(description, "(" + longName + ")")) << description << " / " << longName;
 }
 
-template <class TInfo>
-void ExpectStreamTimes(const TInfo& info, const QJsonObject& stream)
+template <class TInfo> void ExpectStreamTimes(const TInfo& info, const QJsonObject& stream)
 {
     EXPECT_EQ(info.StartTime, Number(stream["start_pts"], AV_NOPTS_VALUE));
     EXPECT_EQ(info.Duration, Number(stream["duration_ts"], AV_NOPTS_VALUE));
@@ -79,9 +78,9 @@ void ExpectSameFactsAsFFprobe(TAVProbe& probe, const QJsonObject& json)
     EXPECT_EQ(probe.StreamCount(), format["nb_streams"].toInt());
     EXPECT_EQ(probe.ProgramCount(), format["nb_programs"].toInt());
 
-    int counts[3] = {0, 0, 0};
-    int firsts[3] = {-1, -1, -1};
-    const char* kinds[3] = {"audio", "video", "subtitle"};
+    int counts[3] = { 0, 0, 0 };
+    int firsts[3] = { -1, -1, -1 };
+    const char* kinds[3] = { "audio", "video", "subtitle" };
     for (const QJsonValue& value : json["streams"].toArray()) {
         const QJsonObject stream = value.toObject();
         const int index = stream["index"].toInt();
@@ -98,7 +97,7 @@ void ExpectSameFactsAsFFprobe(TAVProbe& probe, const QJsonObject& json)
             EXPECT_EQ(audio.SampleRate, Number(stream["sample_rate"], -1));
             EXPECT_EQ(audio.Channels, stream["channels"].toInt());
             EXPECT_STREQ(AVUtilLib.av_get_sample_fmt_name(static_cast<AVSampleFormat>(audio.SampleFormat)),
-                         stream["sample_fmt"].toString().toUtf8().constData());
+                stream["sample_fmt"].toString().toUtf8().constData());
         } else if (type == "video") {
             TVideoStreamInfo video;
             probe.GetVideoStreamInfo(index, video);
@@ -106,9 +105,9 @@ void ExpectSameFactsAsFFprobe(TAVProbe& probe, const QJsonObject& json)
             EXPECT_EQ(video.Width, stream["width"].toInt());
             EXPECT_EQ(video.Height, stream["height"].toInt());
             EXPECT_STREQ(AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(video.PixelFormat)),
-                         stream["pix_fmt"].toString().toUtf8().constData());
+                stream["pix_fmt"].toString().toUtf8().constData());
             EXPECT_EQ(FormatText("%d/%d", video.FrameRateNum, video.FrameRateDen),
-                      stream["r_frame_rate"].toString().toStdString());
+                stream["r_frame_rate"].toString().toStdString());
             const QStringList display = stream["display_aspect_ratio"].toString().split(':');
             if (display.size() == 2 && display[0] != "0")
                 EXPECT_NEAR(video.AspectRatio, display[0].toDouble() / display[1].toDouble(), 1e-4);
@@ -124,11 +123,11 @@ void ExpectSameFactsAsFFprobe(TAVProbe& probe, const QJsonObject& json)
     EXPECT_EQ(probe.FirstSubtitleStream(), firsts[2]);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(AVProbeTest, ReportsTheFactsFFprobeReports)
 {
-    for (const char* name : {"tone.mp3", "tone.wav", "tone.flac", "av.mp4", "subs.mkv", "cover.mp3"}) {
+    for (const char* name : { "tone.mp3", "tone.wav", "tone.flac", "av.mp4", "subs.mkv", "cover.mp3" }) {
         SCOPED_TRACE(name);
         const std::string path = MediaFixtures::Path(name);
         const QJsonObject json = MediaFixtures::FFprobe(path);
@@ -153,7 +152,7 @@ TEST_F(AVProbeTest, FixtureFactsThatMatter)
     ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("av.mp4"))) << probe.LastErrMsg();
     TVideoStreamInfo video;
     probe.GetVideoStreamInfo(video);
-    EXPECT_NEAR(video.AspectRatio, 16.0 / 9.0, 1e-4);  // 320x240 with 4:3 pixels
+    EXPECT_NEAR(video.AspectRatio, 16.0 / 9.0, 1e-4); // 320x240 with 4:3 pixels
     EXPECT_TRUE(TStrUtils::StartsWith(video.CodecName, "h264(")) << video.CodecName;
 
     ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("tone.mp3"))) << probe.LastErrMsg();
@@ -166,7 +165,7 @@ TEST_F(AVProbeTest, FixtureFactsThatMatter)
     EXPECT_EQ(probe.VideoStreamCount(), 0);
 
     ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("cover.mp3"))) << probe.LastErrMsg();
-    EXPECT_EQ(probe.VideoStreamCount(), 1);  // the cover picture
+    EXPECT_EQ(probe.VideoStreamCount(), 1); // the cover picture
 }
 
 TEST_F(AVProbeTest, FilesThatDoNotOpen)
@@ -175,9 +174,9 @@ TEST_F(AVProbeTest, FilesThatDoNotOpen)
     const std::string truncated = MediaFixtures::Path("truncated.mp4");
     const std::string random = MediaFixtures::Path("random.mp4");
     const std::pair<std::string, std::string> cases[] = {
-        {missing, missing + ": no such file or directory"},
-        {truncated, truncated + ": Error while parsing header"},
-        {random, random + ": Unknown format"},
+        { missing, missing + ": no such file or directory" },
+        { truncated, truncated + ": Error while parsing header" },
+        { random, random + ": Unknown format" },
     };
     for (const auto& [path, text] : cases) {
         EXPECT_FALSE(probe.LoadFile(path)) << path;
@@ -258,7 +257,7 @@ TEST_F(AVProbeTest, AttachedContextsStayTheCallers)
     EXPECT_EQ(probe.FileName(), path);
     probe.CloseFile();
     EXPECT_EQ(probe.StreamCount(), -1);
-    EXPECT_EQ(context->nb_streams, 2u);  // still open
+    EXPECT_EQ(context->nb_streams, 2u); // still open
     AVFormatLib.avformat_close_input(&context);
 }
 

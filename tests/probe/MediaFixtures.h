@@ -19,4 +19,4 @@ std::string Path(const std::string& name);
 // cannot read it.
 QJsonObject FFprobe(const std::string& fileName);
 
-}  // namespace MediaFixtures
+} // namespace MediaFixtures
