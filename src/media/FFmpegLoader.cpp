@@ -5,6 +5,7 @@
 #include "util/Assert.h"
 #include "util/FileUtils.h"
 #include "util/StrUtils.h"
+#include "util/SyncCall.h"
 
 #include <cfenv>
 #include <dlfcn.h>
@@ -213,5 +214,15 @@ TFFmpegLoader& FFLoader()
 std::mutex& CodecLock()
 {
     static std::mutex lock;
+    return lock;
+}
+
+std::unique_lock<std::mutex> LockCodecs()
+{
+    std::unique_lock lock(CodecLock(), std::defer_lock);
+    if (TSyncCall::IsMainThread())
+        TSyncCall::WaitWhileServing([&] { return lock.try_lock(); });
+    else
+        lock.lock();
     return lock;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -232,8 +233,12 @@ void TFFLogger::InstallLogCallback()
 
 void TFFLogger::LogCallback(void* context, int level, const char* format, va_list args)
 {
-    if (level > CurrentAVLevel || !MyUtilLib.vsnprintf || !MyUtilLib.snprintf)
+    if (level > CurrentAVLevel)
         return;
+    // The C library the media libraries use; the program's own is the same
+    // one here, so it stands in while that table is not bound.
+    const auto printMessage = MyUtilLib.vsnprintf ? MyUtilLib.vsnprintf : &::vsnprintf;
+    const auto printPrefix = MyUtilLib.snprintf ? MyUtilLib.snprintf : &::snprintf;
     const uint32_t threadID = CurrentLogThreadID();
     std::vector<std::string> lines;
     LogList().WithItem(threadID, [&](TLogItem& item) {
@@ -241,8 +246,8 @@ void TFFLogger::LogCallback(void* context, int level, const char* format, va_lis
         size_t used = 0;
         const AVClass* avClass = context ? *static_cast<const AVClass* const*>(context) : nullptr;
         if (avClass && avClass->item_name && item.Pending.empty()) {
-            const int written = MyUtilLib.snprintf(
-                buffer, sizeof buffer, "[%s @ %p]", avClass->item_name(context), context);
+            const int written
+                = printPrefix(buffer, sizeof buffer, "[%s @ %p]", avClass->item_name(context), context);
             used = written < 0 ? 0 : std::min(static_cast<size_t>(written), sizeof buffer - 1);
         } else if (!item.Pending.empty()) {
             used = std::min(item.Pending.size(), sizeof buffer - 1);
@@ -250,7 +255,7 @@ void TFFLogger::LogCallback(void* context, int level, const char* format, va_lis
         }
         bool truncated = used >= sizeof buffer - 1;
         if (!truncated) {
-            const int written = MyUtilLib.vsnprintf(buffer + used, sizeof buffer - used, format, args);
+            const int written = printMessage(buffer + used, sizeof buffer - used, format, args);
             truncated = written < 0 || static_cast<size_t>(written) >= sizeof buffer - used;
         }
         item.Pending = SplitLines(buffer, truncated, lines);

@@ -6,8 +6,6 @@
 #include "probe/FFUtils.h"
 #include "util/StrUtils.h"
 
-#include <mutex>
-
 namespace {
 
 // The library answers "invalid data" both when no demuxer recognises a file
@@ -46,8 +44,11 @@ bool TAVProbe::LoadLibraries(const std::string& folder)
 
 void TAVProbe::CloseFile()
 {
-    if (FContext && FOwnsContext)
+    if (FContext && FOwnsContext) {
+        // Closing frees the decoders the stream analysis left in the streams.
+        const auto codecs = LockCodecs();
         AVFormatLib.avformat_close_input(&FContext);
+    }
     TCustomAVProbe::CloseFile();
 }
 
@@ -76,7 +77,7 @@ bool TAVProbe::LoadFile(const std::string& fileName, const std::string& forcedFo
     int found = 0;
     {
         // The stream analysis opens decoders inside the library.
-        std::lock_guard guard(CodecLock());
+        const auto codecs = LockCodecs();
         found = AVFormatLib.avformat_find_stream_info(FContext, nullptr);
     }
     if (found < 0) {

@@ -3,11 +3,14 @@
 #include "support/TempFolder.h"
 #include "util/Assert.h"
 #include "util/FileUtils.h"
+#include "util/SyncCall.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <link.h>
 #include <unistd.h>
 
@@ -44,6 +47,29 @@ TEST(FFmpegLoader, EmptySetsAreProgrammingErrors)
     EXPECT_THROW(FFLoader().LoadLibs({}), EAssertionFailed);
     EXPECT_THROW(FFLoader().LibsLoaded({}), EAssertionFailed);
     EXPECT_THROW(FFLoader().UnloadLibs({}), EAssertionFailed);
+}
+
+TEST(FFmpegLoader, TheMainThreadServesWhileItWaitsForTheCodecLock)
+{
+    // A worker holds the lock while the library logs, and the log line waits
+    // for the main thread, which itself waits for the lock.
+    TSyncCall::RegisterMainThread(nullptr);
+    std::atomic<bool> holding = false;
+    bool served = false;
+    std::thread worker([&] {
+        std::lock_guard guard(CodecLock());
+        holding = true;
+        SyncCall([&] { served = true; });
+    });
+    while (!holding)
+        std::this_thread::yield();
+    {
+        const auto codecs = LockCodecs();
+        EXPECT_TRUE(codecs.owns_lock());
+    }
+    worker.join();
+    TSyncCall::UnregisterMainThread();
+    EXPECT_TRUE(served);
 }
 
 // Loading from a library folder. Each case starts from the system's libraries
