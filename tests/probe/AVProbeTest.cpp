@@ -4,6 +4,7 @@
 #include "media/FFmpegLoader.h"
 #include "media/UnicodeProtocol.h"
 #include "probe/MediaUtils.h"
+#include "support/TempFolder.h"
 #include "util/StrUtils.h"
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -127,7 +129,8 @@ void ExpectSameFactsAsFFprobe(TAVProbe& probe, const QJsonObject& json)
 
 TEST_F(AVProbeTest, ReportsTheFactsFFprobeReports)
 {
-    for (const char* name : { "tone.mp3", "tone.wav", "tone.flac", "av.mp4", "subs.mkv", "cover.mp3" }) {
+    for (const char* name :
+        { "tone.mp3", "tone.wav", "tone.flac", "av.mp4", "subs.mkv", "cover.mp3", "raw.h264" }) {
         SCOPED_TRACE(name);
         const std::string path = MediaFixtures::Path(name);
         const QJsonObject json = MediaFixtures::FFprobe(path);
@@ -166,6 +169,11 @@ TEST_F(AVProbeTest, FixtureFactsThatMatter)
 
     ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("cover.mp3"))) << probe.LastErrMsg();
     EXPECT_EQ(probe.VideoStreamCount(), 1); // the cover picture
+
+    ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("raw.h264"))) << probe.LastErrMsg();
+    probe.GetFileStreamInfo(file);
+    EXPECT_EQ(file.Duration, -1);
+    EXPECT_EQ(file.StartTime, -1);
 }
 
 TEST_F(AVProbeTest, FilesThatDoNotOpen)
@@ -184,6 +192,46 @@ TEST_F(AVProbeTest, FilesThatDoNotOpen)
         EXPECT_EQ(probe.Context(), nullptr);
         EXPECT_EQ(probe.StreamCount(), -1);
         EXPECT_TRUE(MediaFixtures::FFprobe(path).isEmpty()) << "ffprobe reads " << path;
+    }
+}
+
+TEST_F(AVProbeTest, DamagedFilesOpenOrFailWithAText)
+{
+    // Copies of good files cut short or with runs of bytes overwritten: each
+    // either opens and describes itself or fails with a text about the file.
+    TempFolder folder;
+    int variant = 0;
+    for (const char* name : { "av.mp4", "subs.mkv", "tone.mp3", "tone.flac" }) {
+        const std::string bytes = TempFolder::Read(MediaFixtures::Path(name));
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::mt19937 random(static_cast<unsigned>(bytes.size()));
+        for (int damage = 0; damage < 6; ++damage) {
+            std::string copy = bytes;
+            if (damage < 2) {
+                copy.resize(copy.size() * (damage + 1) / 7);
+            } else {
+                for (int run = 0; run < 4 * damage; ++run) {
+                    const size_t at = random() % copy.size();
+                    for (size_t i = at; i < std::min(copy.size(), at + 8); ++i)
+                        copy[i] = static_cast<char>(random());
+                }
+            }
+            const std::string path = folder.Write(FormatText("damaged%d-%s", ++variant, name), copy);
+            SCOPED_TRACE(path);
+            if (!probe.LoadFile(path)) {
+                EXPECT_TRUE(TStrUtils::StartsWith(probe.LastErrMsg(), path + ": ")) << probe.LastErrMsg();
+                continue;
+            }
+            TFileStreamInfo file;
+            probe.GetFileStreamInfo(file);
+            for (int i = 0; i < probe.StreamCount(); ++i) {
+                TAudioStreamInfo audio;
+                TVideoStreamInfo video;
+                probe.GetAudioStreamInfo(i, audio);
+                probe.GetVideoStreamInfo(i, video);
+            }
+            EXPECT_EQ(probe.FileName(), path);
+        }
     }
 }
 
@@ -290,4 +338,24 @@ TEST(MediaUtils, CreateProbeLoadsTheLibraries)
     ASSERT_NE(probe, nullptr);
     EXPECT_TRUE(FFLoader().LibsLoaded(ProbeLibraries)) << probe->LastErrMsg();
     EXPECT_TRUE(probe->LoadFile(MediaFixtures::Path("tone.flac"))) << probe->LastErrMsg();
+}
+
+TEST(AVProbe, AFailedLoadIsKeptAsTheProbesText)
+{
+    for (TFFLibrary lib : { flAVCodec, flAVFormat, flAVUtil, flSwScale, flMyUtil })
+        FFLoader().UnloadLib(lib);
+    TempFolder folder;
+    folder.Write(TFFmpegLoader::LibFileName(flSwScale), "not a library");
+    TAVProbe probe;
+    EXPECT_FALSE(probe.LoadLibraries(folder.Path()));
+    EXPECT_TRUE(TStrUtils::StartsWith(
+        probe.LastErrMsg(), "Load library " + folder.Path() + "libswscale.so.6 error: "))
+        << probe.LastErrMsg();
+    try {
+        probe.LoadFile(MediaFixtures::Path("tone.wav"));
+        FAIL() << "no exception";
+    } catch (const EAVProbeError& e) {
+        EXPECT_STREQ(e.what(), "LibAVCodec not loaded.");
+    }
+    FFLoader().SetLibraryPath("");
 }

@@ -55,6 +55,11 @@ bool Make(const std::string& name, const std::string& target)
             + "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 "
             + "-vf setsar=4/3 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k -shortest "
             + Quote(temp));
+    } else if (name == "raw.h264") {
+        // An elementary stream: no container to tell the duration.
+        made = Run(FFmpeg
+            + "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -preset ultrafast "
+            + "-f h264 " + Quote(temp));
     } else if (name == "subs.mkv") {
         std::ofstream(temp + ".srt") << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n"
                                         "2\n00:00:01,000 --> 00:00:02,000\nWorld\n";

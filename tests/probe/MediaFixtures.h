@@ -11,7 +11,7 @@ namespace MediaFixtures {
 // The path of the named fixture, made when missing: "tone.mp3", "tone.wav",
 // "tone.flac", "av.mp4" (H.264 + AAC, non-square pixels), "subs.mkv" (video,
 // audio with a language, subtitles), "cover.mp3" (audio with cover art),
-// "text.txt", "truncated.mp4", "random.mp4". Any other name gives a path
+// "raw.h264" (no container), "text.txt", "truncated.mp4", "random.mp4". Any other name gives a path
 // where no file is.
 std::string Path(const std::string& name);
 
