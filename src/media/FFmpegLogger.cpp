@@ -214,15 +214,18 @@ void TFFLogger::Deliver(const void* sender, uint32_t threadID, TLogLevel level, 
 {
     // Every event carries its own values, so threads delivering at once need
     // no shared hand-over fields (and hold no lock while they wait).
-    SyncCall([this, sender, threadID, level, &text] {
-        TLogEvent handler;
-        {
-            std::lock_guard guard(FHandlerLock);
-            handler = FOnLog;
-        }
-        if (handler)
-            handler(sender, threadID, level, text);
-    });
+    SyncCall([this, sender, threadID, level, &text] { FireOnLog(sender, threadID, level, text); });
+}
+
+void TFFLogger::FireOnLog(const void* sender, uint32_t threadID, TLogLevel level, const std::string& text)
+{
+    TLogEvent handler;
+    {
+        std::lock_guard guard(FHandlerLock);
+        handler = FOnLog;
+    }
+    if (handler)
+        handler(sender, threadID, level, text);
 }
 
 void TFFLogger::InstallLogCallback()

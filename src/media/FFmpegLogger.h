@@ -64,7 +64,10 @@ public:
     static TFFLogger* Instance();
 
 private:
+    // Hands the event to the main thread and waits until it has run there.
     void Deliver(const void* sender, uint32_t threadID, TLogLevel level, const std::string& text);
+    // On the main thread: calls OnLog, when a handler is attached.
+    void FireOnLog(const void* sender, uint32_t threadID, TLogLevel level, const std::string& text);
 
     std::atomic<TLogLevel> FLogLevel;
     mutable std::mutex FHandlerLock;

@@ -152,7 +152,7 @@ void TCustomAVProbe::GetFileStreamInfo(TFileStreamInfo& info)
     info.StartTime = MicrosecondsOrNone(FContext->start_time);
     info.Duration = MicrosecondsOrNone(FContext->duration);
     info.BitRate = ClampToInt32(FContext->bit_rate);
-    // The container fields of old are tags now.
+    // Creation time, year and track number are tags of the container.
     info.Timestamp = CreationTime(metadata);
     info.Year = LeadingNumber(MetadataValue(metadata, "date", MetadataValue(metadata, "year")));
     info.Track = LeadingNumber(MetadataValue(metadata, "track"));
