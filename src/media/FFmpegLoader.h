@@ -100,3 +100,8 @@ TFFmpegLoader& FFLoader();
 // by every component: the library's codec opening is not safe to run
 // concurrently.
 std::mutex& CodecLock();
+
+// Takes CodecLock. On the registered main thread it serves SyncCall hand-overs
+// while it waits: a worker may hold the lock while the library logs through
+// the log sink, and the sink's delivery waits for the main thread.
+std::unique_lock<std::mutex> LockCodecs();
