@@ -85,6 +85,7 @@
     X(av_guess_format)                  \
     X(av_interleaved_write_frame)       \
     X(av_muxer_iterate)                 \
+    X(av_probe_input_buffer2)           \
     X(av_read_frame)                    \
     X(av_read_pause)                    \
     X(av_read_play)                     \
@@ -106,7 +107,8 @@
     X(avio_open)                        \
     X(avio_open2)                       \
     X(avio_seek)                        \
-    X(avio_size)
+    X(avio_size)                        \
+    X(avio_write)
 
 // libavutil: memory, options, dictionaries, frames, logging (all components).
 #define CONVOY_AVUTIL_ENTRY_POINTS(X)   \
@@ -126,8 +128,10 @@
     X(av_get_media_type_string)         \
     X(av_get_pix_fmt)                   \
     X(av_get_pix_fmt_name)              \
+    X(av_get_pix_fmt_string)            \
     X(av_get_sample_fmt)                \
     X(av_get_sample_fmt_name)           \
+    X(av_get_sample_fmt_string)         \
     X(av_gettime)                       \
     X(av_gettime_relative)              \
     X(av_log)                           \

@@ -6,6 +6,7 @@
 #include "util/FileUtils.h"
 #include "util/StrUtils.h"
 
+#include <cfenv>
 #include <dlfcn.h>
 
 namespace {
@@ -39,6 +40,24 @@ void* LoadLibraryInFolder(const std::string& folder, const std::string& fileName
         return dlopen((folder + fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
     return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
+
+// Floating-point faults inside the media libraries (division by zero, invalid
+// operation, overflow) must never trap, for the whole run: the process's
+// floating-point environment is saved at start and every exception masked,
+// and the saved environment comes back at the end. Linux starts with all
+// exceptions masked already; the seam matters where a host unmasks them.
+class TFloatingPointMask {
+public:
+    TFloatingPointMask() { feholdexcept(&FSaved); }
+    ~TFloatingPointMask() { fesetenv(&FSaved); }
+    TFloatingPointMask(const TFloatingPointMask&) = delete;
+    TFloatingPointMask& operator=(const TFloatingPointMask&) = delete;
+
+private:
+    fenv_t FSaved{};
+};
+
+const TFloatingPointMask FloatingPointMask;
 
 }  // namespace
 

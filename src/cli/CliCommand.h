@@ -1,0 +1,31 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The subcommands of convoy-cli. Each lives in a file of its own and joins the
+// table in CliCommands.cpp with one line.
+struct TCliCommand {
+    const char* Name;
+    const char* Usage;    // the arguments, as shown after the name
+    const char* Summary;  // one line
+    // Runs with the arguments after the name; gives the exit code.
+    int (*Run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+// Exit codes shared by the subcommands.
+inline constexpr int CliExitSuccess = 0;
+inline constexpr int CliExitFailure = 1;
+inline constexpr int CliExitUsage = 2;
+
+const std::vector<TCliCommand>& CliCommands();
+
+// The whole command line (argv[0] included): picks the subcommand and runs it.
+int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
+
+// Prints the usage of every subcommand.
+void PrintCliUsage(std::ostream& stream);
+
+// The subcommands.
+int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

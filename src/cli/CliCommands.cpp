@@ -1,0 +1,38 @@
+#include "cli/CliCommand.h"
+
+#include <ostream>
+
+const std::vector<TCliCommand>& CliCommands()
+{
+    static const std::vector<TCliCommand> commands = {
+        {"info", "FILE...", "probe media files and print one JSON object per file", RunInfoCommand},
+    };
+    return commands;
+}
+
+void PrintCliUsage(std::ostream& stream)
+{
+    stream << "usage: convoy-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
+    for (const TCliCommand& command : CliCommands())
+        stream << "  " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
+}
+
+int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
+{
+    if (argv.size() < 2) {
+        PrintCliUsage(err);
+        return CliExitUsage;
+    }
+    const std::string& name = argv[1];
+    if (name == "help" || name == "--help" || name == "-h") {
+        PrintCliUsage(out);
+        return CliExitSuccess;
+    }
+    for (const TCliCommand& command : CliCommands()) {
+        if (name == command.Name)
+            return command.Run(std::vector<std::string>(argv.begin() + 2, argv.end()), out, err);
+    }
+    err << "convoy-cli: unknown command '" << name << "'\n";
+    PrintCliUsage(err);
+    return CliExitUsage;
+}

@@ -1,0 +1,14 @@
+#include "cli/CliCommand.h"
+#include "util/SyncCall.h"
+
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    // Everything runs on this thread; hand-overs from other threads are served
+    // while it waits for them.
+    TSyncCall::RegisterMainThread(nullptr);
+    const int exitCode = RunCli(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+    TSyncCall::UnregisterMainThread();
+    return exitCode;
+}

@@ -1,0 +1,109 @@
+#include "media/UnicodeProtocol.h"
+
+#include "media/EntryPoints.h"
+#include "util/Assert.h"
+#include "util/StrUtils.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr size_t UnicodeURLPrefixLength = sizeof UnicodeURLPrefix - 1;
+
+using TIOOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+
+// The library's own io_open, taken from the latest context the protocol was
+// installed on (it is the same function for every context of the loaded
+// library, and a re-loaded library gives it anew).
+std::atomic<TIOOpen> LibraryIOOpen = nullptr;
+
+// The library's file protocol for the name a URL stands for. "file:" keeps a
+// name with a colon of its own from being read as another protocol.
+std::string PlainURL(const char* url)
+{
+    if (url && IsUnicodeURL(url))
+        return "file:" + DecodeUnicodeURL(url);
+    return url ? url : "";
+}
+
+int UnicodeIOOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags, AVDictionary** options)
+{
+    const TIOOpen open = LibraryIOOpen;
+    if (!open)
+        return AVERROR(ENOSYS);
+    if (url && IsUnicodeURL(url))
+        return open(context, io, PlainURL(url).c_str(), flags, options);
+    return open(context, io, url, flags, options);
+}
+
+}  // namespace
+
+bool NeedsUnicodeProtocol(const std::string& name)
+{
+    // Linux file calls take the UTF-8 bytes of any name unchanged, so no name
+    // needs the detour (URLs such as http: are never rewritten anyway).
+    (void)name;
+    return false;
+}
+
+std::string EncodeUnicodeURL(const std::string& name)
+{
+    return UnicodeURLPrefix + name;
+}
+
+bool IsUnicodeURL(const std::string& url)
+{
+    return url.size() > UnicodeURLPrefixLength && url.compare(0, UnicodeURLPrefixLength, UnicodeURLPrefix) == 0;
+}
+
+std::string DecodeUnicodeURL(const std::string& url)
+{
+    std::string name = url;
+    for (int i = 0; i < 2; ++i) {
+        const size_t colon = name.find(':');
+        name.erase(0, colon == std::string::npos ? 0 : colon + 1);
+    }
+    return name;
+}
+
+std::string ToLibFileName(const std::string& name)
+{
+    return NeedsUnicodeProtocol(name) ? EncodeUnicodeURL(name) : name;
+}
+
+std::string FromLibFileName(const std::string& libName)
+{
+    return IsUnicodeURL(libName) ? DecodeUnicodeURL(libName) : libName;
+}
+
+void RegisterUnicodeProtocol()
+{
+    CONVOY_ASSERT(AVFormatLib.avformat_open_input != nullptr);
+    CONVOY_ASSERT(AVFormatLib.avio_open2 != nullptr);
+}
+
+void InstallUnicodeIO(AVFormatContext* context)
+{
+    if (context->io_open == &UnicodeIOOpen)
+        return;
+    LibraryIOOpen = context->io_open;
+    context->io_open = &UnicodeIOOpen;
+}
+
+int OpenInputContext(AVFormatContext** context, const std::string& libFileName, const AVInputFormat* format,
+                     AVDictionary** options)
+{
+    if (!*context) {
+        *context = AVFormatLib.avformat_alloc_context();
+        if (!*context)
+            return AVERROR(ENOMEM);
+    }
+    InstallUnicodeIO(*context);
+    return AVFormatLib.avformat_open_input(context, libFileName.c_str(), format, options);
+}
+
+int OpenFileIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,
+                 AVDictionary** options)
+{
+    return AVFormatLib.avio_open2(io, PlainURL(libFileName.c_str()).c_str(), flags, interrupt, options);
+}

@@ -1,0 +1,90 @@
+#include "probe/AVProbe.h"
+
+#include "media/EntryPoints.h"
+#include "media/FFmpegLoader.h"
+#include "media/UnicodeProtocol.h"
+#include "probe/FFUtils.h"
+#include "util/StrUtils.h"
+
+#include <mutex>
+
+namespace {
+
+// The library answers "invalid data" both when no demuxer recognises a file
+// and when the recognised one cannot read its header. Which of the two it was
+// decides between "Unknown format" and "Error while parsing header". A format
+// guessed with no more confidence than the library's own retry score (as from
+// the name's extension alone) counts as not recognised.
+int RefineOpenError(int errorCode, const std::string& libFileName, bool formatForced)
+{
+    if (errorCode != AVERROR_INVALIDDATA || formatForced)
+        return errorCode;
+    AVIOContext* io = nullptr;
+    if (OpenFileIO(&io, libFileName, AVIO_FLAG_READ, nullptr, nullptr) < 0)
+        return errorCode;
+    const AVInputFormat* format = nullptr;
+    const int probed = AVFormatLib.av_probe_input_buffer2(io, &format, libFileName.c_str(), nullptr, 0, 0);
+    AVFormatLib.avio_closep(&io);
+    return probed <= AVPROBE_SCORE_RETRY || !format ? AVERROR_DEMUXER_NOT_FOUND : errorCode;
+}
+
+}  // namespace
+
+TAVProbe::~TAVProbe()
+{
+    TAVProbe::CloseFile();
+}
+
+bool TAVProbe::LoadLibraries(const std::string& folder)
+{
+    FFLoader().SetLibraryPath(folder);
+    const bool loaded = FFLoader().LoadLibs(ProbeLibraries);
+    if (!loaded)
+        FLastErrMsg = FFLoader().LastErrMsg();
+    return loaded;
+}
+
+void TAVProbe::CloseFile()
+{
+    if (FContext && FOwnsContext)
+        AVFormatLib.avformat_close_input(&FContext);
+    TCustomAVProbe::CloseFile();
+}
+
+bool TAVProbe::LoadFile(const std::string& fileName, const std::string& forcedFormat)
+{
+    CheckLibs();
+    CloseFile();
+    const AVInputFormat* format = nullptr;
+    if (!forcedFormat.empty()) {
+        format = AVFormatLib.av_find_input_format(forcedFormat.c_str());
+        if (!format) {
+            FLastErrMsg = FormatText("Unknown input format: %s", forcedFormat.c_str());
+            return false;
+        }
+    }
+    const std::string libFileName = ToLibFileName(fileName);
+    AVFormatContext* context = nullptr;
+    const int opened = OpenInputContext(&context, libFileName, format, nullptr);
+    if (opened < 0) {
+        FLastErrMsg = OpenErrorText(fileName, RefineOpenError(opened, libFileName, format != nullptr));
+        CloseFile();
+        return false;
+    }
+    FContext = context;
+    FOwnsContext = true;
+    int found = 0;
+    {
+        // The stream analysis opens decoders inside the library.
+        std::lock_guard guard(CodecLock());
+        found = AVFormatLib.avformat_find_stream_info(FContext, nullptr);
+    }
+    if (found < 0) {
+        FLastErrMsg = FormatText("%s: could not find codec parameters", fileName.c_str());
+        CloseFile();
+        return false;
+    }
+    AnalyseStreams();
+    FForcedFormat = forcedFormat;
+    return true;
+}

@@ -1,0 +1,96 @@
+#include "probe/FFUtils.h"
+
+#include "media/EntryPoints.h"
+#include "util/StrUtils.h"
+
+namespace {
+
+// The open-error texts hold one "%s" and escaped "%%": filled by hand, since
+// they are chosen at run time.
+std::string FillFileName(const char* text, const std::string& fileName)
+{
+    std::string result;
+    for (const char* c = text; *c; ++c) {
+        if (c[0] == '%' && c[1] == 's') {
+            result += fileName;
+            ++c;
+        } else if (c[0] == '%' && c[1] == '%') {
+            result += '%';
+            ++c;
+        } else {
+            result += *c;
+        }
+    }
+    return result;
+}
+
+bool IsPrintable(unsigned byte)
+{
+    return byte >= 32 && byte <= 126;
+}
+
+}  // namespace
+
+std::string OpenErrorText(const std::string& fileName, int errorCode)
+{
+    const char* text = "%s: Error while opening file";
+    switch (errorCode) {
+    case AVERROR_DEMUXER_NOT_FOUND:
+    case AVERROR(EILSEQ):
+        text = "%s: Unknown format";
+        break;
+    case AVERROR(EDOM):
+        text = "%s: Incorrect image filename syntax.\n"
+               "Use '%%d' to specify the image number:\n"
+               "  for img1.jpg, img2.jpg, ..., use 'img%%d.jpg';\n"
+               "  for img001.jpg, img002.jpg, ..., use 'img%%03d.jpg'.";
+        break;
+    case AVERROR_INVALIDDATA:
+    case AVERROR(EINVAL):
+        text = "%s: Error while parsing header";
+        break;
+    case AVERROR(ENOMEM):
+        text = "%s: memory allocation error occurred";
+        break;
+    case AVERROR_EOF:
+    case AVERROR(EIO):
+        text = "%s: I/O error occurred\nUsually that means that input file is truncated and/or corrupted.";
+        break;
+    case AVERROR(ENOENT):
+        text = "%s: no such file or directory";
+        break;
+    default:
+        break;
+    }
+    return FillFileName(text, fileName);
+}
+
+std::string CodecDescription(const AVCodecParameters* parameters, bool encoder)
+{
+    const AVCodec* codec = encoder ? AVCodecLib.avcodec_find_encoder(parameters->codec_id)
+                                   : AVCodecLib.avcodec_find_decoder(parameters->codec_id);
+    if (codec) {
+        const std::string longName = TStrUtils::Trim(codec->long_name ? codec->long_name : "");
+        return longName.empty() ? std::string(codec->name) : FormatText("%s(%s)", codec->name, longName.c_str());
+    }
+    if (parameters->codec_id == AV_CODEC_ID_MPEG2TS)
+        return "mpeg2ts";
+    // A codec the library knows by name but cannot decode (or encode).
+    if (const AVCodecDescriptor* descriptor = AVCodecLib.avcodec_descriptor_get(parameters->codec_id)) {
+        const std::string name = TStrUtils::Trim(descriptor->name ? descriptor->name : "");
+        if (!name.empty())
+            return name;
+    }
+    const uint32_t tag = parameters->codec_tag;
+    const unsigned bytes[4] = {tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF, (tag >> 24) & 0xFF};
+    if (IsPrintable(bytes[0]) && IsPrintable(bytes[1]) && IsPrintable(bytes[2]) && IsPrintable(bytes[3]))
+        return FormatText("%c%c%c%c / 0x%04X", static_cast<int>(bytes[0]), static_cast<int>(bytes[1]),
+                          static_cast<int>(bytes[2]), static_cast<int>(bytes[3]), tag);
+    return FormatText("0x%04x", tag);
+}
+
+std::string MetadataValue(const AVDictionary* metadata, const char* key, const std::string& defaultValue)
+{
+    const AVDictionaryEntry* entry = AVUtilLib.av_dict_get(metadata, key, nullptr, 0);
+    return entry && entry->value ? std::string(entry->value) : defaultValue;
+}

@@ -1,0 +1,10 @@
+#include "probe/MediaUtils.h"
+
+#include "app/AppInfo.h"
+
+std::unique_ptr<TAVProbe> TMediaUtils::CreateProbe()
+{
+    auto probe = std::make_unique<TAVProbe>();
+    probe->LoadLibraries(TAppInfo::LibraryFolder());
+    return probe;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/CustomFFmpeg.h"
+#include "media/EntryPoints.h"
+#include "media/FFmpegLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The engine with its log lines and its inputs' frame rates in reach.
+class TTestEngine : public TCustomFFmpeg {
+public:
+    using TCustomFFmpeg::FSettings;
+
+    std::vector<std::pair<TEngineLogLevel, std::string>> Lines;
+    std::vector<AVRational> InputRates;
+
+    bool Logged(TEngineLogLevel level, const std::string& text) const
+    {
+        for (const auto& line : Lines)
+            if (line.first == level && line.second == text)
+                return true;
+        return false;
+    }
+
+    // The text of what SetOption/ApplyOptionText raised, empty when nothing.
+    std::string ErrorOf(const std::string& text, TOptionPhase phase = opGeneral)
+    {
+        try {
+            ApplyOptionText(text, phase);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+protected:
+    void Log(TEngineLogLevel level, const std::string& text) override { Lines.emplace_back(level, text); }
+    std::vector<AVRational> InputVideoFrameRates() const override { return InputRates; }
+};
+
+// The engine's media libraries, from the system; loaded once per test program.
+inline void LoadEngineLibraries()
+{
+    static const bool loaded = FFLoader().LoadLibs(EngineLibraries);
+    ASSERT_TRUE(loaded) << FFLoader().LastErrMsg();
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadEngineLibraries();
+        Engine.Reset();
+    }
+    TTestEngine Engine;
+};
+
+// A library option's value as text (searching private classes too).
+inline std::string OptionText(void* object, const char* name)
+{
+    uint8_t* value = nullptr;
+    if (AVUtilLib.av_opt_get(object, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value)
+        return "<none>";
+    std::string text(reinterpret_cast<char*>(value));
+    AVUtilLib.av_free(value);
+    return text;
+}

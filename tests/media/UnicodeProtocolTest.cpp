@@ -1,0 +1,76 @@
+#include "media/EntryPoints.h"
+#include "media/FFmpegLoader.h"
+#include "media/UnicodeProtocol.h"
+#include "support/TempFolder.h"
+#include "util/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST(UnicodeProtocol, NamesAndURLs)
+{
+    for (const char* name : {"/music/song.mp3", "/música/песня.mp3", "http://host/a.mp3", "C:\\Music\\a.mp3"}) {
+        EXPECT_FALSE(NeedsUnicodeProtocol(name)) << name;
+        EXPECT_EQ(ToLibFileName(name), name);
+        EXPECT_EQ(FromLibFileName(ToLibFileName(name)), name);
+    }
+    const std::string name = "/tmp/песня: live.mp3";
+    const std::string url = EncodeUnicodeURL(name);
+    EXPECT_EQ(url, "unicode:utf8:" + name);
+    EXPECT_TRUE(IsUnicodeURL(url));
+    EXPECT_EQ(DecodeUnicodeURL(url), name);
+    EXPECT_EQ(FromLibFileName(url), name);
+    // The bare prefix is no URL; a name that only starts alike is no URL.
+    EXPECT_FALSE(IsUnicodeURL("unicode:utf8:"));
+    EXPECT_EQ(FromLibFileName("unicode:utf8:"), "unicode:utf8:");
+    EXPECT_FALSE(IsUnicodeURL("unicode:utf16:x"));
+    EXPECT_TRUE(IsUnicodeURL("unicode:utf8:x"));
+}
+
+class UnicodeProtocolFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FFLoader().LoadLibs(ProbeLibraries)) << FFLoader().LastErrMsg(); }
+    void TearDown() override { FFLoader().UnloadLibs(ProbeLibraries); }
+    TempFolder folder;
+};
+
+TEST_F(UnicodeProtocolFiles, AURLOpensTheFileItNames)
+{
+    // A name with non-ASCII letters and a colon of its own.
+    const std::string name = folder.Path() + "Ünï: тест.wav";
+    const std::string command = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=0.5 '" + name + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    AVFormatContext* context = nullptr;
+    ASSERT_EQ(OpenInputContext(&context, EncodeUnicodeURL(name), nullptr, nullptr), 0);
+    ASSERT_NE(context, nullptr);
+    EXPECT_STREQ(context->iformat->name, "wav");
+    EXPECT_EQ(FromLibFileName(context->url), name);
+    // The size query leaves the position where it was.
+    const int64_t position = AVFormatLib.avio_seek(context->pb, 0, SEEK_CUR);
+    EXPECT_EQ(AVFormatLib.avio_size(context->pb), static_cast<int64_t>(TFileUtils::FileSize(name)));
+    EXPECT_EQ(AVFormatLib.avio_seek(context->pb, 0, SEEK_CUR), position);
+    AVFormatLib.avformat_close_input(&context);
+
+    // A missing file gives the library's error and no context.
+    context = nullptr;
+    EXPECT_EQ(OpenInputContext(&context, EncodeUnicodeURL(folder.Path() + "missing ü.wav"), nullptr, nullptr),
+              AVERROR(ENOENT));
+    EXPECT_EQ(context, nullptr);
+}
+
+TEST_F(UnicodeProtocolFiles, OutputIOWritesThroughAURL)
+{
+    const std::string name = folder.Path() + "выход: 1.bin";
+    AVIOContext* io = nullptr;
+    ASSERT_EQ(OpenFileIO(&io, EncodeUnicodeURL(name), AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    const unsigned char bytes[] = {'d', 'a', 't', 'a'};
+    AVFormatLib.avio_write(io, bytes, sizeof bytes);
+    EXPECT_EQ(AVFormatLib.avio_closep(&io), 0);
+    EXPECT_EQ(TempFolder::Read(name), "data");
+    // Plain names go their usual way.
+    ASSERT_EQ(OpenFileIO(&io, folder.Path() + "plain.bin", AVIO_FLAG_WRITE, nullptr, nullptr), 0);
+    EXPECT_EQ(AVFormatLib.avio_closep(&io), 0);
+    EXPECT_TRUE(TFileUtils::FileExists(folder.Path() + "plain.bin"));
+}

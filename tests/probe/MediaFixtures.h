@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include <string>
+
+// Small media files made with the ffmpeg tool on first use and cached in the
+// build tree's test data folder, and the ffprobe tool's view of a file.
+namespace MediaFixtures {
+
+// The path of the named fixture, made when missing: "tone.mp3", "tone.wav",
+// "tone.flac", "av.mp4" (H.264 + AAC, non-square pixels), "subs.mkv" (video,
+// audio with a language, subtitles), "cover.mp3" (audio with cover art),
+// "text.txt", "truncated.mp4", "random.mp4". Any other name gives a path
+// where no file is.
+std::string Path(const std::string& name);
+
+// ffprobe's JSON (-show_format -show_streams) for a file; empty when ffprobe
+// cannot read it.
+QJsonObject FFprobe(const std::string& fileName);
+
+}  // namespace MediaFixtures
