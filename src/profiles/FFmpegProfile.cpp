@@ -251,7 +251,7 @@ void TFFmpegProfile::FillOutputOptions(TOutputOptions& options) const
             engineName = rawH263 ? "h263p" : "h263";
         options.VideoCodec = AvailableEncoder(engineName);
         // A built-in preset of the engine, made for this encoder only.
-        if (options.VideoCodec == "libx264")
+        if (TStrUtils::SameText(videoCodec, "h264") && options.VideoCodec == "libx264")
             options.VideoPreset = "libx264-default";
     }
     if (TStrUtils::SameText(videoCodec, "mpeg4") && TStrUtils::SameText(shortName, "divx"))

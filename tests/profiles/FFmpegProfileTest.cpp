@@ -174,6 +174,8 @@ std::vector<TMappingCase> MappingCases()
          false,
          {.FileFormat = "matroska", .FileExt = ".mkv", .AudioSampleRate = 22050, .VideoCodec = "libx264",
           .VideoPreset = "libx264-default", .VideoBitrate = 0}},
+        {"the encoder's own name brings no preset", "clip.mp4", {{"VideoCodec", "libx264"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libx264"}},
         {"automatic video bit rate of a source without video", "tone.mp3",
          {{"Format", "mp4"}, {"VideoCodec", "mpeg4"}, {"VideoBitrate", "auto"}}, false,
          {.FileFormat = "mp4", .AudioSampleRate = 22050, .VideoCodec = "mpeg4", .VideoBitrate = 200000}},
