@@ -191,10 +191,9 @@ std::string TFFmpegProfile::AvailableEncoder(const std::string& name)
 {
     if (name.empty() || !AVCodecLib.avcodec_find_encoder_by_name || HasEncoder(name.c_str()))
         return name;
-    constexpr const TNamePair* end = std::end(SuccessorEncoders);
-    for (const TNamePair* pair = std::begin(SuccessorEncoders); pair != end; ++pair)
-        if (name == pair->From && HasEncoder(pair->To))
-            return pair->To;
+    for (const TNamePair& pair : SuccessorEncoders)
+        if (name == pair.From && HasEncoder(pair.To))
+            return pair.To;
     return name;
 }
 
