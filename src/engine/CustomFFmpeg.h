@@ -61,6 +61,8 @@ public:
     // The words of a "vhook" text: split at "|" when it has one, else at
     // blanks; at most 64.
     static TStringList SplitHookArguments(const std::string& text);
+    // The option names the engine itself knows, in table order.
+    static TStringList OptionNames();
     // The names of the built-in presets, in table order.
     static TStringList BuiltInPresetNames();
 

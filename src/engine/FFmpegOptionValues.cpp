@@ -118,7 +118,7 @@ void TCustomFFmpeg::SetQuantMatrix(std::vector<uint16_t>& matrix, const std::str
     matrix.assign(64, 0);
     const char* p = value.c_str();
     for (int i = 0; i < 64; ++i) {
-        matrix[static_cast<size_t>(i)] = static_cast<uint16_t>(std::atoi(p));
+        matrix[static_cast<size_t>(i)] = static_cast<uint16_t>(std::strtol(p, nullptr, 10));
         if (i == 63)
             break;  // the rest of the text is ignored
         p = std::strchr(p, ',');

@@ -47,6 +47,14 @@ void TCustomFFmpeg::ApplyOptionText(const std::string& text, TOptionPhase phase)
     }
 }
 
+TStringList TCustomFFmpeg::OptionNames()
+{
+    TStringList names;
+    for (const TOptionEntry& entry : OptionTable())
+        names.emplace_back(entry.Name);
+    return names;
+}
+
 void TCustomFFmpeg::SetOption(const std::string& name, const std::string& value)
 {
     for (const TOptionEntry& entry : OptionTable())

@@ -27,21 +27,21 @@ struct TOptionsPreset {
 // wrapper has options of its own by those names.
 #define CONVOY_PRESET_A "me_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\n"
 #define CONVOY_PRESET_B "qcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\n"
-#define CONVOY_PRESET_LOOP "deblock=0:0\ncmp=+chroma\n"
+#define CONVOY_PRESET_DEBLOCK_CHROMA "deblock=0:0\ncmp=+chroma\n"
 
 constexpr TOptionsPreset BuiltInPresets[] = {
     {"libx264-baseline",
      "coder=0\nbf=0\nweightb=0\n8x8dct=0"},
     {"libx264-default",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=hex\nsubq=7\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=hex\nsubq=7\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "bf=3\nrefs=3\ndirect-pred=1\ntrellis=1\n"
      "mixed-refs=1\nweightb=1\n8x8dct=1\nfast-pskip=1"},
     {"libx264-fastfirstpass",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=none\nme_method=dia\nsubq=1\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=none\nme_method=dia\nsubq=1\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "bf=3\nrefs=1\ndirect-pred=3\ntrellis=0\n"
      "b-pyramid=none\nweightb=0\nmixed-refs=0\n8x8dct=0\nfast-pskip=1"},
     {"libx264-hq",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=umh\nsubq=8\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=umh\nsubq=8\n" CONVOY_PRESET_A
      "b_strategy=2\n" CONVOY_PRESET_B "bf=3\nrefs=4\ndirect-pred=3\ntrellis=1\n"
      "weightb=1\nmixed-refs=1\n8x8dct=1\nfast-pskip=1"},
     {"libx264-ipod320",
@@ -49,43 +49,43 @@ constexpr TOptionsPreset BuiltInPresets[] = {
     {"libx264-ipod640",
      "coder=0\nbf=0\nrefs=1\nweightb=0\n8x8dct=0\nlevel=30\nmaxrate=10000000\nbufsize=10000000"},
     {"libx264-lossless_fast",
-     "coder=0\n" CONVOY_PRESET_LOOP "partitions=i4x4,p8x8\nme_method=hex\nsubq=3\n" CONVOY_PRESET_A
+     "coder=0\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i4x4,p8x8\nme_method=hex\nsubq=3\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "direct-pred=1\nfast-pskip=1\nqp=0"},
     {"libx264-lossless_max",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,p4x4\nme_method=esa\nsubq=8\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,p4x4\nme_method=esa\nsubq=8\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "refs=16\ndirect-pred=1\nmixed-refs=1\n8x8dct=1\nfast-pskip=1\nqp=0"},
     {"libx264-lossless_medium",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i4x4,p8x8,p4x4\nme_method=hex\nsubq=5\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i4x4,p8x8,p4x4\nme_method=hex\nsubq=5\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "direct-pred=1\nfast-pskip=1\nqp=0"},
     {"libx264-lossless_slow",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,p4x4\nme_method=umh\nsubq=6\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,p4x4\nme_method=umh\nsubq=6\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "refs=2\ndirect-pred=1\n8x8dct=1\nfast-pskip=1\nqp=0"},
     {"libx264-lossless_slower",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,p4x4\nme_method=umh\nsubq=8\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,p4x4\nme_method=umh\nsubq=8\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "refs=4\ndirect-pred=1\nmixed-refs=1\n8x8dct=1\nfast-pskip=1\nqp=0"},
     {"libx264-lossless_ultrafast",
-     "coder=0\n" CONVOY_PRESET_LOOP "partitions=none\nme_method=dia\nsubq=0\n" CONVOY_PRESET_A
+     "coder=0\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=none\nme_method=dia\nsubq=0\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "direct-pred=1\nfast-pskip=1\nqp=0"},
     {"libx264-main",
      "8x8dct=0"},
     {"libx264-max",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,p4x4,b8x8\nme_method=tesa\nsubq=10\n"
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,p4x4,b8x8\nme_method=tesa\nsubq=10\n"
      "me_range=24\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\n"
      "b_strategy=2\n" CONVOY_PRESET_B "bf=3\nrefs=16\ndirect-pred=3\ntrellis=2\n"
      "weightb=1\nmixed-refs=1\n8x8dct=1\nfast-pskip=0"},
     {"libx264-normal",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=hex\nsubq=6\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=hex\nsubq=6\n" CONVOY_PRESET_A
      "b_strategy=1\n" CONVOY_PRESET_B "bf=3\nrefs=2\ndirect-pred=3\ntrellis=0\n"
      "weightb=1\n8x8dct=1\nfast-pskip=1"},
     {"libx264-slowfirstpass",
-     "coder=1\n" CONVOY_PRESET_LOOP "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=hex\nsubq=6\n" CONVOY_PRESET_A
+     "coder=1\n" CONVOY_PRESET_DEBLOCK_CHROMA "partitions=i8x8,i4x4,p8x8,b8x8\nme_method=hex\nsubq=6\n" CONVOY_PRESET_A
      "b_strategy=2\n" CONVOY_PRESET_B "bf=3\nrefs=1\ndirect-pred=3\ntrellis=0\n"
      "weightb=1\n8x8dct=1\nfast-pskip=1"},
 };
 
 #undef CONVOY_PRESET_A
 #undef CONVOY_PRESET_B
-#undef CONVOY_PRESET_LOOP
+#undef CONVOY_PRESET_DEBLOCK_CHROMA
 
 const TOptionsPreset* FindBuiltInPreset(const std::string& name)
 {

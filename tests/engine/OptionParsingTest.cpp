@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include "engine/FFmpegException.h"
+#include "util/Assert.h"
 #include "util/FileUtils.h"
 #include "util/lxUtils.h"
 
@@ -296,4 +298,59 @@ TEST(FrameHookArguments, SplitAtBarsElseBlanksIntoAtMost64Words)
     const TStringList words = TCustomFFmpeg::SplitHookArguments(many);
     ASSERT_EQ(words.size(), 64u);
     EXPECT_EQ(words.back(), "w63");
+}
+
+TEST_F(EngineTest, TheRecordsFormatsAreLookedUpAsInputOrOutputOnly)
+{
+    EXPECT_NO_THROW(Engine.SetInputFormat("wav"));
+    EXPECT_NE(Engine.Settings().FileIFormat, nullptr);
+    EXPECT_EQ(Engine.Settings().FileOFormat, nullptr);
+    EXPECT_NO_THROW(Engine.SetOutputFormat("ipod"));
+    ASSERT_NE(Engine.Settings().FileOFormat, nullptr);
+    EXPECT_STREQ(Engine.Settings().FileOFormat->name, "ipod");
+
+    for (const auto& [call, expected] : std::vector<std::pair<std::function<void()>, std::string>>{
+             {[this] { Engine.SetInputFormat("ipod"); }, "Unknown input format: ipod"},
+             {[this] { Engine.SetOutputFormat("nosuch"); }, "Unknown output format: nosuch"},
+         }) {
+        try {
+            call();
+            ADD_FAILURE() << "no error for " << expected;
+        } catch (const FFmpegException& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+}
+
+TEST_F(EngineTest, MapsBeyondTheirTablesAreIgnoredWithAWarning)
+{
+    std::string text;
+    for (int i = 0; i < MaxStreamMaps + 1; ++i)
+        text += "map=0.0\n";
+    for (int i = 0; i < MaxMetaDataMaps + 1; ++i)
+        text += "map_meta_data=0:0\n";
+    EXPECT_EQ(Engine.ErrorOf(text), "");
+    EXPECT_EQ(Engine.Settings().StreamMaps.size(), static_cast<size_t>(MaxStreamMaps));
+    EXPECT_EQ(Engine.Settings().MetaDataMaps.size(), static_cast<size_t>(MaxMetaDataMaps));
+    EXPECT_TRUE(Engine.Logged(elWarning, "Stream map ignored, at most 400 are allowed: 0.0"));
+    EXPECT_TRUE(Engine.Logged(elWarning, "Metadata map ignored, at most 20 are allowed: 0:0"));
+}
+
+TEST_F(EngineTest, MalformedValuesOfEveryOptionFailCleanly)
+{
+    const TStringList names = TCustomFFmpeg::OptionNames();
+    ASSERT_GT(names.size(), 100u);
+    const TStringList values = {"", "0", "-5", "abc", "99999999999999999999", "$", "1.5e999", "=x",
+                                "1:2:3.4.5", " 7 ", "\x01", "list", "-1:-1", "0x7fffffff"};
+    for (const std::string& name : names)
+        for (const std::string& value : values) {
+            SCOPED_TRACE(name + "=" + value);
+            TTestEngine engine;
+            try {
+                engine.SetOption(name, value);
+            } catch (const FFmpegException&) {
+            } catch (const EAssertionFailed&) {
+            }
+        }
+    Engine.SetLogLevelByName("info");
 }
