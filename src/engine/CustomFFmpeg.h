@@ -135,6 +135,11 @@ public:
 
     TEngineCallbacks Callbacks;
 
+    // Time ranges ("start-end" in milliseconds, separated by ",") in which
+    // the frame hooks act.
+    void SetHookRanges(const std::string& text);
+    const std::vector<std::pair<int64_t, int64_t>>& HookRanges() const { return FHookRanges; }
+
     // The words of a "vhook" text: split at "|" when it has one, else at
     // blanks; at most 64.
     static TStringList SplitHookArguments(const std::string& text);
@@ -174,6 +179,7 @@ protected:
     // Bit 0: preview window, bit 1: preview bitmaps. Changed by the host's
     // thread without a lock, read once per preview step.
     std::atomic<int> FPreviewFlags{0};
+    std::vector<std::pair<int64_t, int64_t>> FHookRanges;  // microseconds, sorted by end
 
 private:
     // Set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)

@@ -125,7 +125,6 @@ void TCustomFFmpeg::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket*
 
 bool TCustomFFmpeg::Transcode()
 {
-    FStopRequested = FStopRequested.load();
     PrepareRun();
     FRun.TimerStart = AVUtilLib.av_gettime_relative();
     FRun.LastReportTime = FRun.TimerStart;

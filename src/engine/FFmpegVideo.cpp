@@ -6,14 +6,40 @@
 
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
+#include "util/StrUtils.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 int TCustomFFmpeg::AddFrameHook(const TStringList& arguments)
 {
     return arguments.empty() ? -2 : -1;
+}
+
+void TCustomFFmpeg::SetHookRanges(const std::string& text)
+{
+    FHookRanges.clear();
+    const std::string trimmed = TStrUtils::Trim(text);
+    if (trimmed.empty())
+        return;
+    const auto read = [](const std::string& part) -> int64_t {
+        const std::string value = TStrUtils::Trim(part);
+        char* end = nullptr;
+        const long long number = std::strtoll(value.c_str(), &end, 10);
+        return value.empty() || *end != '\0' ? -1 : number;
+    };
+    for (const std::string& part : TStrUtils::Split(trimmed, ",")) {
+        const std::string range = TStrUtils::Trim(part);
+        const size_t dash = range.find('-');
+        const int64_t start = read(range.substr(0, dash)) * 1000;
+        const int64_t end = (dash == std::string::npos ? -1 : read(range.substr(dash + 1))) * 1000;
+        if (end >= start && end >= 0)
+            FHookRanges.emplace_back(start, end);
+    }
+    std::stable_sort(FHookRanges.begin(), FHookRanges.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
 }
 
 namespace {
