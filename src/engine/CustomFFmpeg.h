@@ -202,6 +202,7 @@ private:
     void SetEncodingParameters(TOutputStream& ost, TInputStream& ist);
     void OpenPassLog(TOutputStream& ost, int position);
     void OpenEncoders();
+    void SetSubtitleHeader(TOutputStream& ost);
     void OpenDecoders();
     void SetUpBitstreamFilters(TOutputStream& ost);
     void MapMetadata();
