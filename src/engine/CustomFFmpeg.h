@@ -228,6 +228,8 @@ private:
     void WritePacket(TOutputStream& ost, AVPacket* packet);
     void WriteOnePacket(TOutputStream& ost, AVPacket* packet);
     void Report(bool isLast);
+    static std::string QPHistogramText(float quality);
+    std::string PSNRText(const TOutputStream& ost, bool isLast) const;
     double OutputPosition(const TOutputStream& ost) const;
     void WaitWhilePaused();
 

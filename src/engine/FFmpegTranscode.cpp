@@ -8,7 +8,10 @@
 #include "probe/FFUtils.h"
 
 #include <chrono>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 std::string MediaTypeName(int type);
@@ -169,6 +172,10 @@ bool TCustomFFmpeg::Transcode()
         }
         FRun.NoPacket.fill(false);
         FRun.NoPacketCount = 0;
+        if (FSettings.DoPktDump && packet->stream_index >= 0 &&
+            packet->stream_index < static_cast<int>(input->nb_streams))
+            AVFormatLib.av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, FSettings.DoHexDump,
+                                         input->streams[packet->stream_index]);
 
         const TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
         if (packet->stream_index < record.StreamCount) {
@@ -371,8 +378,15 @@ void TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
             FRun.VideoSize += packet->size;
         size_t statsSize = 0;
         if (const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
-            stats && statsSize >= 4)
-            ost.LastQuality = static_cast<float>(stats[0] | (stats[1] << 8) | (stats[2] << 16) | (stats[3] << 24));
+            stats && statsSize >= 4) {
+            // int32 quality, picture type, error count, two spare bytes, int64 errors
+            int32_t quality;
+            std::memcpy(&quality, stats, sizeof quality);
+            ost.LastQuality = static_cast<float>(quality);
+            const size_t errors = statsSize >= 6 ? stats[5] : 0;
+            for (size_t plane = 0; plane < 3 && plane < errors && 8 + 8 * (plane + 1) <= statsSize; ++plane)
+                std::memcpy(&ost.LastErrors[plane], stats + 8 + 8 * plane, sizeof(uint64_t));
+        }
         if (ost.LogFile && encoder->stats_out)
             std::fputs(encoder->stats_out, ost.LogFile);
         AVCodecLib.av_packet_rescale_ts(packet, encoder->time_base, ost.Stream->time_base);
@@ -389,7 +403,8 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
         Log(elError, "Subtitle packets must have a pts");
         return;
     }
-    std::vector<uint8_t> buffer(1048576);
+    std::vector<uint8_t>& buffer = FRun.SubtitleBuffer;
+    buffer.resize(1048576);
     AVCodecContext* encoder = ost.Codec;
     const bool dvb = encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
     const uint32_t start = subtitle->start_display_time;
@@ -475,6 +490,48 @@ void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
         throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
 }
 
+namespace {
+
+// The quantiser histogram of option "qphist", one for the process.
+std::mutex QPHistogramLock;
+std::array<uint64_t, 52> QPHistogram{};
+
+}  // namespace
+
+std::string TCustomFFmpeg::QPHistogramText(float quality)
+{
+    std::lock_guard lock(QPHistogramLock);
+    const long qp = std::lround(quality);
+    if (qp >= 0 && qp < static_cast<long>(QPHistogram.size()))
+        ++QPHistogram[static_cast<size_t>(qp)];
+    std::string text;
+    for (size_t i = 0; i < 32; ++i)
+        text += FormatText("%X", static_cast<int>(std::lround(std::log2(static_cast<double>(QPHistogram[i]) + 1))));
+    return text;
+}
+
+std::string TCustomFFmpeg::PSNRText(const TOutputStream& ost, bool isLast) const
+{
+    const AVCodecContext* encoder = ost.Codec;
+    const auto psnr = [](double error) { return -10.0 * std::log10(error); };
+    std::string text = "PSNR=";
+    double errorSum = 0.0;
+    double scaleSum = 0.0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const double error = static_cast<double>(isLast ? encoder->error[plane] : ost.LastErrors[static_cast<size_t>(plane)]);
+        double scale = static_cast<double>(encoder->width) * encoder->height * 255.0 * 255.0;
+        if (isLast)
+            scale *= ost.FrameNumber;
+        if (plane > 0)
+            scale /= 4;
+        errorSum += error;
+        scaleSum += scale;
+        text += FormatText("%c:%2.2f ", "YUV"[plane], psnr(error / scale));
+    }
+    text += FormatText("*:%2.2f ", psnr(errorSum / scaleSum));
+    return text;
+}
+
 void TCustomFFmpeg::Report(bool isLast)
 {
     AVFormatContext* first = FOutputFiles.front();
@@ -506,6 +563,10 @@ void TCustomFFmpeg::Report(bool isLast)
                                static_cast<double>(quality));
             if (isLast)
                 line += "L";
+            if (FSettings.QPHist)
+                line += QPHistogramText(quality);
+            if (ost.EncodingNeeded && (ost.Codec->flags & AV_CODEC_FLAG_PSNR))
+                line += PSNRText(ost, isLast);
         }
         const double streamPosition = OutputPosition(ost);
         if (streamPosition > 0 && streamPosition < position)

@@ -235,3 +235,23 @@ TEST_F(TranscodeTest, SubtitlesAreDecodedAndEncodedAgain)
     EXPECT_NE(text.find("0:00:00.50,0:00:01.50"), std::string::npos) << text;
     EXPECT_NE(text.find("Second line"), std::string::npos) << text;
 }
+
+TEST_F(TranscodeTest, StatisticsLineWithoutAProgressHandler)
+{
+    const std::string output = Folder.Path() + "stats.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\npsnr=1\nqphist=1\nan=1"), "");
+    std::string last;
+    bool summary = false;
+    for (const auto& line : Engine.Lines) {
+        if (line.first == elVerbose && line.second.rfind("frame=", 0) == 0)
+            last = line.second;
+        summary = summary || line.second.rfind("video:", 0) == 0;
+    }
+    EXPECT_NE(last.find("frame=   50 "), std::string::npos) << last;
+    EXPECT_NE(last.find(" L"), std::string::npos) << last;
+    EXPECT_NE(last.find("PSNR=Y:"), std::string::npos) << last;
+    EXPECT_NE(last.find("*:"), std::string::npos) << last;
+    EXPECT_NE(last.find("kbits/s"), std::string::npos) << last;
+    EXPECT_TRUE(summary);
+    EXPECT_EQ(ProbeMedia(output).Count("audio"), 0);
+}
