@@ -6,10 +6,16 @@
 #include "engine/MediaEncoder.h"
 #include "support/TempFolder.h"
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -308,4 +314,32 @@ TEST_F(MediaEncoderTest, DiscardTaskRenumbersTheRest)
     EXPECT_EQ(Recorder.SortedEnds(), expected);
     EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard1.mp3").Ok);
     EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard2.mp3").Ok);
+}
+
+TEST_F(MediaEncoderTest, WorkersRunAtTheChosenPriority)
+{
+    std::atomic<int> niceness{-100};
+    Encoder.OnProgress = [&niceness](int, int, int, int, float, float, int64_t, int) {
+        errno = 0;
+        niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    };
+    Encoder.SetThreadPriority(tpLower);
+    Queue(ShortWav(), "nice");
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(2));
+    Encoder.DiscardAllTasks();
+    EXPECT_EQ(niceness, 10);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), 0);
+}
+
+TEST_F(MediaEncoderTest, FileNamesBeyondAscii)
+{
+    const std::string input = Folder.Path() + "Eingabe äöü ✓.wav";
+    std::filesystem::copy_file(ShortWav(), input);
+    Queue(input, "Ausgabe ß");
+    Encoder.StartTasks(0);
+    EXPECT_EQ(Recorder.SortedEnds().front(), (TEndEvent{0, true, false, "", {}}));
+    const TProbed probed = ProbeMedia(Folder.Path() + "Ausgabe ß.mp3");
+    ASSERT_TRUE(probed.Ok);
+    EXPECT_NEAR(probed.Duration, 1.0, 0.2);
 }
