@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string MediaTypeName(int type);
 
 namespace {
 

@@ -10,7 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+// "Video", "Audio", "Data", "Subtitle", "Attachment", else "Unknown".
+std::string MediaTypeName(int type);
 
 // One opened input file.
 struct TInputFileSetup {
