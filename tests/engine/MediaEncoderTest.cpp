@@ -347,3 +347,21 @@ TEST_F(MediaEncoderTest, FileNamesBeyondAscii)
     ASSERT_TRUE(probed.Ok);
     EXPECT_NEAR(probed.Duration, 1.0, 0.2);
 }
+
+TEST_F(MediaEncoderTest, StopAllFromAProgressHandlerOfASynchronousRun)
+{
+    for (int i = 0; i < 3; ++i)
+        Queue(StereoWav(), "handler" + std::to_string(i), "re=1");
+    Encoder.SetProgressInterval(100);
+    bool stopped = false;
+    Encoder.OnProgress = [this, &stopped](int, int, int, int, float, float, int64_t, int) {
+        if (!stopped) {
+            stopped = true;
+            Encoder.StopAll(true);
+        }
+    };
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> expected = {
+        {0, false, false, "", {}}, {1, false, false, "", {}}, {2, false, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+}
