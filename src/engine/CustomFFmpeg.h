@@ -235,6 +235,8 @@ private:
 
     // Video path (FFmpegVideo.cpp)
     void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+    int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
+    void FilterVideo(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
 
     mutable std::mutex FPauseLock;
     std::condition_variable FPauseChanged;

@@ -198,6 +198,11 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
     case AVMEDIA_TYPE_VIDEO:
         if (codec->pix_fmt == AV_PIX_FMT_NONE)
             throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
+        codec->bits_per_raw_sample = 0;
+        FLastErrMsg.clear();
+        if (!FSettings.VFilters.empty() && ConfigureFilters(ist, ost) < 0)
+            throw FFmpegException(FLastErrMsg.empty() ? "Error opening filters!"
+                                                      : "Error opening filters: " + FLastErrMsg);
         ost.Picture = AVUtilLib.av_frame_alloc();
         if (!ost.Picture)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
@@ -206,7 +211,6 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
         ost.Picture->height = codec->height;
         if (AVUtilLib.av_frame_get_buffer(ost.Picture, 0) < 0)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-        codec->bits_per_raw_sample = 0;
         break;
     default:
         throw FFmpegException("invalid codec_type of output stream");
@@ -476,6 +480,7 @@ void TCustomFFmpeg::ReleaseRun()
         if (ost.Codec)
             ost.Codec->stats_in = nullptr;
         SwScaleLib.sws_freeContext(ost.Scaler);
+        AVFilterLib.avfilter_graph_free(&ost.FilterGraph);
         AVUtilLib.av_frame_free(&ost.Picture);
         SwResampleLib.swr_free(&ost.Resampler);
         if (ost.Fifo)

@@ -309,7 +309,10 @@ void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
             AudioOut(ost, ist, frame);
             break;
         case AVMEDIA_TYPE_VIDEO:
-            VideoOut(ost, ist, frame);
+            if (ost.FilterGraph)
+                FilterVideo(ost, ist, frame);
+            else
+                VideoOut(ost, ist, frame);
             break;
         default:
             throw FFmpegException("invalid codec_type");

@@ -70,6 +70,9 @@
 // libavfilter: video filter graphs (engine).
 #define CONVOY_AVFILTER_ENTRY_POINTS(X) \
     X(av_buffersink_get_frame)          \
+    X(av_buffersink_get_h)              \
+    X(av_buffersink_get_time_base)      \
+    X(av_buffersink_get_w)              \
     X(av_buffersrc_add_frame_flags)     \
     X(avfilter_get_by_name)             \
     X(avfilter_graph_alloc)             \

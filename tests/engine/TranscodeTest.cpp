@@ -305,3 +305,18 @@ TEST_F(TranscodeTest, FileSizeLimitEndsTheRun)
     EXPECT_GT(size, 100000u);
     EXPECT_LT(size, 200000u);  // the whole input is 529 kB
 }
+
+TEST_F(TranscodeTest, VideoFiltersShapeThePicture)
+{
+    const std::string output = Folder.Path() + "filtered.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nan=1\nvfilters=transpose=1,hflip"), "");
+    const TProbed probed = ProbeMedia(output, true);
+    ASSERT_EQ(probed.Count("video"), 1);
+    EXPECT_EQ(probed.First("video")->Width, 120);
+    EXPECT_EQ(probed.First("video")->Height, 160);
+    EXPECT_EQ(probed.First("video")->Frames, 50);
+    EXPECT_NEAR(probed.Duration, 2.0, 0.2);
+    Engine.Reset();
+    EXPECT_EQ(Convert(SmallMp4(), Folder.Path() + "bad.mp4", "vcodec=libx264\nan=1\nvfilters=nosuchfilter"),
+              "Error opening filters!");
+}
