@@ -208,6 +208,7 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
         if (AVUtilLib.av_frame_get_buffer(ost.Picture, 0) < 0)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
         codec->bits_per_raw_sample = 0;
+        SetUpVideoOutput(ost, ist);
         break;
     default:
         throw FFmpegException("invalid codec_type of output stream");
@@ -449,6 +450,7 @@ void TCustomFFmpeg::CloseCodecs()
 
 void TCustomFFmpeg::ReleaseRun()
 {
+    FVideo.ReleaseRun();
     for (TOutputStream& ost : FRun.OutputStreams) {
         if (ost.Codec)
             ost.Codec->stats_in = nullptr;
