@@ -239,9 +239,8 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
         throw FFmpegException(FormatText("Cannot read log file %s for pass-2 encoding", name.c_str()));
     std::ostringstream content;
     content << in.rdbuf();
-    std::vector<char> buffer(content.str().begin(), content.str().end());
     const std::string text = content.str();
-    buffer.assign(text.begin(), text.end());
+    std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
     FRun.PassLogBuffers.push_back(std::move(buffer));
     codec->stats_in = FRun.PassLogBuffers.back().data();
