@@ -246,6 +246,8 @@ private:
     bool Deinterlace(const AVFrame* frame, AVFrame* out);
     void SetUpVideoOutput(TOutputStream& ost, TInputStream& ist);
     int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
+    int BuildFilterGraph(TOutputStream& ost, int width, int height, int format, AVRational aspect, bool encoderOpen);
+    void LogSizeChange(const TInputStream& ist, const AVFrame* in);
     int ScalerFlags() const;
     TVideoStreamState& VideoState(const TOutputStream& ost);
     void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);

@@ -169,15 +169,20 @@ void TCustomFFmpeg::SetUpVideoOutput(TOutputStream& ost, TInputStream& ist)
     }
 }
 
+void TCustomFFmpeg::LogSizeChange(const TInputStream& ist, const AVFrame* in)
+{
+    const char* formatName = AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(in->format));
+    Log(elQuiet, FormatText("Input Stream #%d.%d frame size changed to %dx%d, %s", ist.FileIndex, ist.StreamIndex,
+                            in->width, in->height, formatName ? formatName : "none"));
+}
+
 void TCustomFFmpeg::CheckInputSize(TOutputStream& ost, const TInputStream& ist, const AVFrame* in)
 {
     TVideoStreamState& state = VideoState(ost);
     if (in->width - state.LeftBand - state.RightBand == ost.ResampleWidth &&
         in->height - state.TopBand - state.BottomBand == ost.ResampleHeight && in->format == ost.ResamplePixFmt)
         return;
-    const char* formatName = AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(in->format));
-    Log(elQuiet, FormatText("Input Stream #%d.%d frame size changed to %dx%d, %s", ist.FileIndex, ist.StreamIndex,
-                            in->width, in->height, formatName ? formatName : "none"));
+    LogSizeChange(ist, in);
     const auto scaled = [](int size, int band, int initial) { return initial > 0 ? size * band / initial & ~1 : 0; };
     state.TopBand = scaled(in->height, state.InitialTopBand, state.InitialHeight);
     state.BottomBand = scaled(in->height, state.InitialBottomBand, state.InitialHeight);
@@ -243,6 +248,15 @@ void TCustomFFmpeg::VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* in)
     if (!state.Filters.Graph) {
         VideoOutFrame(ost, ist, in);
         return;
+    }
+    if (in->width != state.Filters.Width || in->height != state.Filters.Height || in->format != state.Filters.Format) {
+        LogSizeChange(ist, in);
+        // Pictures still in the old graph go first.
+        FlushVideoFilters(ost, ist);
+        FLastErrMsg.clear();
+        if (BuildFilterGraph(ost, in->width, in->height, in->format, in->sample_aspect_ratio, true) < 0)
+            throw FFmpegException(FLastErrMsg.empty() ? "Error opening filters!"
+                                                      : "Error opening filters: " + FLastErrMsg);
     }
     // The graph's source takes microseconds.
     TFramePtr input(AVUtilLib.av_frame_clone(in));

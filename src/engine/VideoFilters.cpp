@@ -42,30 +42,47 @@ int TCustomFFmpeg::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
         FLastErrMsg = "Cannot enable crop options and filters at the same time.";
         return -1;
     }
+    const AVCodecContext* decoder = ist.Decoder;
+    return BuildFilterGraph(ost, decoder->width, decoder->height, decoder->pix_fmt, decoder->sample_aspect_ratio,
+                            false);
+}
+
+int TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost, int width, int height, int format, AVRational aspect,
+                                    bool encoderOpen)
+{
+    const TFFmpegSettings& s = FSettings;
     TVideoStreamState& state = VideoState(ost);
     TFilterGraph& graph = state.Filters;
+    graph.Release();
     AVCodecContext* encoder = ost.Codec;
-    const AVCodecContext* decoder = ist.Decoder;
     const auto fail = [&graph] {
         graph.Release();
         return -1;
     };
-    if (!OpenEnds(graph, decoder->width, decoder->height, decoder->pix_fmt, decoder->sample_aspect_ratio,
-                  encoder->pix_fmt))
+    if (!OpenEnds(graph, width, height, format, aspect, encoder->pix_fmt))
         return fail();
 
-    AVFilterContext* last = graph.Source;
     const int innerWidth = encoder->width - s.FramePadLeft - s.FramePadRight;
     const int innerHeight = encoder->height - s.FramePadTop - s.FramePadBottom;
-    if (decoder->width + s.FramePadLeft + s.FramePadRight != encoder->width ||
-        decoder->height + s.FramePadTop + s.FramePadBottom != encoder->height) {
-        AVFilterContext* scale = nullptr;
+    const auto addScaler = [&](AVFilterContext*& scale, const char* name) {
         const std::string args = FormatText("w=%d:h=%d:flags=%d", innerWidth, innerHeight, ScalerFlags());
-        if (AVFilterLib.avfilter_graph_create_filter(&scale, AVFilterLib.avfilter_get_by_name("scale"), "scale",
-                                                     args.c_str(), nullptr, graph.Graph) < 0 ||
-            AVFilterLib.avfilter_link(last, 0, scale, 0) < 0)
+        return AVFilterLib.avfilter_graph_create_filter(&scale, AVFilterLib.avfilter_get_by_name("scale"), name,
+                                                        args.c_str(), nullptr, graph.Graph) >= 0;
+    };
+    AVFilterContext* last = graph.Source;
+    if (!encoderOpen && (width + s.FramePadLeft + s.FramePadRight != encoder->width ||
+                         height + s.FramePadTop + s.FramePadBottom != encoder->height)) {
+        AVFilterContext* scale = nullptr;
+        if (!addScaler(scale, "scale") || AVFilterLib.avfilter_link(last, 0, scale, 0) < 0)
             return fail();
         last = scale;
+    }
+    // A graph remade for pictures of another size ends in a scaler to the
+    // size the open encoder takes.
+    AVFilterContext* end = graph.Sink;
+    if (encoderOpen) {
+        if (!addScaler(end, "fit") || AVFilterLib.avfilter_link(end, 0, graph.Sink, 0) < 0)
+            return fail();
     }
 
     if (!s.VFilters.empty()) {
@@ -81,7 +98,7 @@ int TCustomFFmpeg::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
         outputs->pad_idx = 0;
         outputs->next = nullptr;
         inputs->name = AVUtilLib.av_strdup("out");
-        inputs->filter_ctx = graph.Sink;
+        inputs->filter_ctx = end;
         inputs->pad_idx = 0;
         inputs->next = nullptr;
         const int parsed = AVFilterLib.avfilter_graph_parse_ptr(graph.Graph, s.VFilters.c_str(), &inputs, &outputs,
@@ -90,27 +107,29 @@ int TCustomFFmpeg::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
         AVFilterLib.avfilter_inout_free(&inputs);
         if (parsed < 0)
             return fail();
-    } else if (AVFilterLib.avfilter_link(last, 0, graph.Sink, 0) < 0) {
+    } else if (AVFilterLib.avfilter_link(last, 0, end, 0) < 0) {
         return fail();
     }
 
     graph.Graph->scale_sws_opts = AVUtilLib.av_strdup(FormatText("flags=%d", ScalerFlags()).c_str());
     if (AVFilterLib.avfilter_graph_config(graph.Graph, nullptr) < 0)
         return fail();
+    if (encoderOpen)
+        return 0;
 
-    const int width = AVFilterLib.av_buffersink_get_w(graph.Sink);
-    const int height = AVFilterLib.av_buffersink_get_h(graph.Sink);
+    const int outWidth = AVFilterLib.av_buffersink_get_w(graph.Sink);
+    const int outHeight = AVFilterLib.av_buffersink_get_h(graph.Sink);
     const bool padding = s.FramePadTop || s.FramePadBottom || s.FramePadLeft || s.FramePadRight;
-    if (padding && (width != s.FrameWidth || height != s.FrameHeight)) {
+    if (padding && (outWidth != s.FrameWidth || outHeight != s.FrameHeight)) {
         FLastErrMsg = "Cannot enable pad options and the filters which resize frame at the same time. "
                       "(crop, rotate, scale, transpose, etc.)";
         return fail();
     }
-    encoder->width = width + s.FramePadLeft + s.FramePadRight;
-    encoder->height = height + s.FramePadTop + s.FramePadBottom;
-    const AVRational aspect = AVFilterLib.av_buffersink_get_sample_aspect_ratio(graph.Sink);
-    if (aspect.num != 0)
-        encoder->sample_aspect_ratio = ost.Stream->sample_aspect_ratio = aspect;
+    encoder->width = outWidth + s.FramePadLeft + s.FramePadRight;
+    encoder->height = outHeight + s.FramePadTop + s.FramePadBottom;
+    const AVRational sinkAspect = AVFilterLib.av_buffersink_get_sample_aspect_ratio(graph.Sink);
+    if (sinkAspect.num != 0)
+        encoder->sample_aspect_ratio = ost.Stream->sample_aspect_ratio = sinkAspect;
     return 0;
 }
 

@@ -207,6 +207,17 @@ TEST_F(VideoPathTest, AnInputSizeChangeRemakesTheScaler)
     EXPECT_EQ(stream["width"].toInt(), 160);
     EXPECT_EQ(stream["height"].toInt(), 120);
     EXPECT_NEAR(stream["nb_read_frames"].toString().toInt(), 50, 2);
+
+    // Through a filter graph, which is remade for the new size.
+    Engine.Reset();
+    Engine.Lines.clear();
+    const std::string filtered = Folder.Path() + "steady-filtered.avi";
+    ASSERT_EQ(Convert(SizeChangeTs(), filtered, "vcodec=mpeg4\nvfilters=hflip"), "");
+    EXPECT_TRUE(Engine.Logged(elQuiet, "Input Stream #0.0 frame size changed to 320x240, yuv420p"));
+    const QJsonObject filteredStream = ProbeVideoStream(filtered);
+    EXPECT_EQ(filteredStream["width"].toInt(), 160);
+    EXPECT_EQ(filteredStream["height"].toInt(), 120);
+    EXPECT_NEAR(filteredStream["nb_read_frames"].toString().toInt(), 50, 2);
 }
 
 TEST_F(VideoPathTest, TwoPassesShareTheStatisticsLog)
