@@ -407,6 +407,32 @@ TEST_F(VideoPathTest, HookRangesLimitTheHookLibrary)
     EXPECT_EQ(FrameCount(output), 50);
 }
 
+TEST_F(VideoPathTest, BeforeHookChoosesTheFramesForTheHookLibrary)
+{
+    const std::string log = Folder.Path() + "chosen.txt";
+    int asked = 0;
+    Engine.Callbacks.BeforeHook = [&](TCustomFFmpeg&, int64_t pts, int& action) {
+        ++asked;
+        if (pts >= 1000000)
+            throw std::runtime_error("enough");
+        action = pts % 80000 == 0 ? haContinue : haIgnore;
+    };
+    const std::string output = Folder.Path() + "chosen.avi";
+    ASSERT_EQ(Convert(Video2s(), output, "vcodec=mpeg4\nvhook=" + std::string(CONVOY_INVERT_HOOK) + " 0 0 8 8 " + log),
+              "");
+    // Asked up to the first frame at 1 s, which raised and stopped the hooks.
+    EXPECT_EQ(asked, 26);
+    EXPECT_EQ(CountLines("Error occurs OnBeforeHook: enough"), 1);
+    std::ifstream in(log);
+    std::vector<int64_t> seen;
+    for (int64_t pts; in >> pts;)
+        seen.push_back(pts);
+    ASSERT_EQ(seen.size(), 13u);
+    for (int64_t pts : seen)
+        EXPECT_EQ(pts % 80000, 0) << pts;
+    EXPECT_EQ(FrameCount(output), 50);
+}
+
 // Filters
 
 TEST_F(VideoPathTest, FilterTextRunsWithTheAutomaticScaler)
