@@ -12,7 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -111,12 +112,11 @@ protected:
     // The duplicated and dropped counts of the final report (verbosity 2).
     std::pair<int, int> DupDrop() const
     {
-        const std::regex pattern(" dup=(\\d+) drop=(\\d+)");
         std::pair<int, int> counts{-1, -1};
         for (const auto& line : Engine.Lines) {
-            std::smatch match;
-            if (std::regex_search(line.second, match, pattern))
-                counts = {std::stoi(match[1]), std::stoi(match[2])};
+            const size_t at = line.second.find(" dup=");
+            if (at != std::string::npos)
+                std::sscanf(line.second.c_str() + at, " dup=%d drop=%d", &counts.first, &counts.second);
         }
         return counts;
     }
@@ -244,18 +244,28 @@ TEST_F(VideoPathTest, StatisticsFileHasALinePerFrame)
 {
     const std::string stats = Folder.Path() + "vstats.log";
     ASSERT_EQ(Convert(Video2s(), Folder.Path() + "stats.avi", "vcodec=mpeg4\npsnr=1\nvstats_file=" + stats), "");
-    const std::string text = TempFolder::Read(stats);
-    const std::regex line("frame= +(\\d+) q= [0-9.]+ PSNR= +[0-9.]+ f_size= +\\d+ s_size= +\\d+kB time= [0-9.]+ "
-                          "br= +[0-9.]+kbits/s avg_br= +[0-9.]+kbits/s type= ([IPB])\n");
+    std::istringstream text(TempFolder::Read(stats));
     int lines = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+    for (std::string line; std::getline(text, line);) {
         ++lines;
-        EXPECT_EQ(std::stoi((*it)[1]), lines);
+        int frame = 0, size = 0;
+        float quality = 0, psnr = 0, kilobytes = 0, time = 0, rate = 0, average = 0;
+        char type = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "frame= %d q= %f PSNR= %f f_size= %d s_size= %fkB time= %f br= %fkbits/s avg_br= "
+                              "%fkbits/s type= %c",
+                              &frame, &quality, &psnr, &size, &kilobytes, &time, &rate, &average, &type),
+                  9)
+            << line;
+        EXPECT_EQ(frame, lines);
+        EXPECT_GT(size, 0);
+        EXPECT_GT(psnr, 20.0f);
+        EXPECT_TRUE(type == 'I' || type == 'P' || type == 'B') << line;
         if (lines == 1) {
-            EXPECT_EQ((*it)[2], "I");
+            EXPECT_EQ(type, 'I');
         }
     }
-    EXPECT_EQ(lines, 50) << text.substr(0, 300);
+    EXPECT_EQ(lines, 50);
 }
 
 TEST_F(VideoPathTest, RawPictureOutputCarriesEveryPicture)
