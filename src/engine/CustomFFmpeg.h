@@ -211,6 +211,7 @@ private:
     void SetEncodingParameters(TOutputStream& ost, TInputStream& ist);
     void OpenPassLog(TOutputStream& ost, int position);
     void OpenEncoders();
+    void SetSubtitleHeader(TOutputStream& ost);
     void OpenDecoders();
     void SetUpBitstreamFilters(TOutputStream& ost);
     void MapMetadata();
@@ -236,6 +237,8 @@ private:
     void WritePacket(TOutputStream& ost, AVPacket* packet);
     void WriteOnePacket(TOutputStream& ost, AVPacket* packet);
     void Report(bool isLast);
+    static std::string QPHistogramText(float quality);
+    std::string PSNRText(const TOutputStream& ost, bool isLast) const;
     double OutputPosition(const TOutputStream& ost) const;
     void WaitWhilePaused();
 

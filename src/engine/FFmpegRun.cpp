@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string MediaTypeName(int type);
 
 namespace {
 
@@ -246,6 +245,22 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
     codec->stats_in = FRun.PassLogBuffers.back().data();
 }
 
+void TCustomFFmpeg::SetSubtitleHeader(TOutputStream& ost)
+{
+    AVCodecContext* codec = ost.Codec;
+    if (codec->time_base.num == 0 || codec->time_base.den == 0)
+        codec->time_base = AVRational{1, 1000000};
+    const AVCodecContext* decoder = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)].Decoder;
+    if (codec->subtitle_header || !decoder->subtitle_header || decoder->subtitle_header_size <= 0)
+        return;
+    auto* header = static_cast<uint8_t*>(AVUtilLib.av_mallocz(static_cast<size_t>(decoder->subtitle_header_size) + 1));
+    if (!header)
+        throw FFmpegException("av_malloc failed");
+    std::memcpy(header, decoder->subtitle_header, static_cast<size_t>(decoder->subtitle_header_size));
+    codec->subtitle_header = header;
+    codec->subtitle_header_size = decoder->subtitle_header_size;
+}
+
 void TCustomFFmpeg::OpenEncoders()
 {
     for (TOutputStream& ost : FRun.OutputStreams) {
@@ -257,6 +272,8 @@ void TCustomFFmpeg::OpenEncoders()
         if (!encoder)
             throw FFmpegException(FormatText("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                                              ost.Codec->codec_id, ost.FileIndex, ost.StreamIndex, typeName.c_str()));
+        if (ost.Codec->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            SetSubtitleHeader(ost);
         int opened;
         {
             std::lock_guard lock(CodecLock());
@@ -374,6 +391,10 @@ void TCustomFFmpeg::ReportMapping()
 void TCustomFFmpeg::PrepareRun()
 {
     ReleaseRun();
+    if (FOutputFiles.empty())
+        throw FFmpegException("At least one output file must be specified");
+    if (FInputFiles.empty())
+        throw FFmpegException("At least one input file must be specified");
     BuildInputTables();
     CountOutputStreams();
     MapStreams();
@@ -400,9 +421,11 @@ void TCustomFFmpeg::PrepareRun()
 
     // The mapping is reported before any later failure, so the log shows
     // what failed.
+    // Decoders first: a text subtitle encoder starts from the header its
+    // source decoder made.
     try {
-        OpenEncoders();
         OpenDecoders();
+        OpenEncoders();
     } catch (...) {
         ReportMapping();
         throw;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -412,12 +413,13 @@ int TCustomFFmpeg::EncodeVideo(TOutputStream& ost, AVFrame* frame)
         // Quality (4 bytes), picture type, error count, 2 reserved, errors.
         if (const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
             stats && size >= 6) {
-            ost.LastQuality = static_cast<float>(stats[0] | (stats[1] << 8) | (stats[2] << 16) | (stats[3] << 24));
+            int32_t quality;
+            std::memcpy(&quality, stats, sizeof quality);
+            ost.LastQuality = static_cast<float>(quality);
             state.LastPictureType = stats[4];
-            state.LastErrorKnown = stats[5] > 0 && size >= 16;
-            state.LastError0 = 0;
-            for (int b = 0; state.LastErrorKnown && b < 8; ++b)
-                state.LastError0 |= static_cast<uint64_t>(stats[8 + b]) << (8 * b);
+            const size_t errors = stats[5];
+            for (size_t plane = 0; plane < 3 && plane < errors && 8 + 8 * (plane + 1) <= size; ++plane)
+                std::memcpy(&ost.LastErrors[plane], stats + 8 + 8 * plane, sizeof(uint64_t));
         }
         if (ost.LogFile && encoder->stats_out)
             std::fputs(encoder->stats_out, ost.LogFile);
@@ -441,9 +443,9 @@ void TCustomFFmpeg::WriteVideoStats(TOutputStream& ost, int bytes)
     const TVideoStreamState& state = VideoState(ost);
     std::string line = FormatText("frame= %5d q= %2.1f ", ost.FrameNumber,
                                   static_cast<double>(ost.LastQuality) / FF_QP2LAMBDA);
-    if ((encoder->flags & AV_CODEC_FLAG_PSNR) && state.LastErrorKnown) {
+    if (encoder->flags & AV_CODEC_FLAG_PSNR) {
         const double scale = static_cast<double>(encoder->width) * encoder->height * 255.0 * 255.0;
-        const double error = static_cast<double>(state.LastError0) / scale;
+        const double error = static_cast<double>(ost.LastErrors[0]) / scale;
         line += FormatText("PSNR= %6.2f ", error > 0 ? -10.0 * std::log10(error) : 99.99);
     }
     line += FormatText("f_size= %6d ", bytes);

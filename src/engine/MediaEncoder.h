@@ -29,7 +29,7 @@
 #include <string>
 
 class TAVProbe;
-class TFFmpegList;
+class TFFmpeg;
 
 enum THookAction { haContinue = 0, haIgnore = 1, haStop = 2 };
 
@@ -75,6 +75,9 @@ public:
     // count > 0: threaded, up to `count` tasks at once, each ending worker
     // starting the next; 0: every task on the calling thread, one after another.
     void StartTasks(int count);
+    // A paused task stops at its next packet and waits, writing nothing and
+    // using no processor time, until resumed or stopped; it then goes on
+    // unchanged.
     void PauseAll();
     void ResumeAll();
     // No further task starts; running tasks stop at their next packet,
@@ -112,8 +115,18 @@ public:
     TCustomHookEvent OnCustomHook;
 
 protected:
+    // The end of one task: its OnTerminate, then the end of the run or the
+    // next task (from the ending worker). Holds the event lock throughout.
+    virtual void DoTerminate(TFFmpeg& task);
+
     struct TState;
     std::unique_ptr<TState> FState;
+
+private:
+    void BindHooks(TFFmpeg& task, const TOutputOptions& options);
+    void DeliverTerminate(int index, bool finished, bool exception, const std::string& message);
+    void StartNextTask();
+    void UpdatePreviewFlags();
 };
 
 // The class hosts use.

@@ -67,8 +67,6 @@ struct TVideoStreamState {
     TFilterGraph Filters;
     // Of the last encoded frame, for the statistics file.
     int LastPictureType = 0;
-    uint64_t LastError0 = 0;
-    bool LastErrorKnown = false;
 };
 
 struct THookRange {

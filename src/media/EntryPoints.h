@@ -98,6 +98,7 @@
     X(av_guess_format)                  \
     X(av_interleaved_write_frame)       \
     X(av_muxer_iterate)                 \
+    X(av_pkt_dump_log2)                 \
     X(av_probe_input_buffer2)           \
     X(av_read_frame)                    \
     X(av_read_pause)                    \
