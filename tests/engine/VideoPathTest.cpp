@@ -6,14 +6,17 @@
 #include "MediaFixtures.h"
 #include "engine/MediaEncoder.h"
 #include "support/TempFolder.h"
+#include "util/SyncCall.h"
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -519,4 +522,56 @@ TEST_F(VideoPathTest, AClosedPreviewWindowShowsNoMoreFrames)
     EXPECT_EQ(FrameCount(output), 25);
     EXPECT_EQ(TPreviewer::Caption(AV_NOPTS_VALUE), "N/A");
     EXPECT_EQ(TPreviewer::Caption(3723004000), "01:02:03.004");
+}
+
+// Through the component: the custom hook runs on the worker, the preview
+// bitmaps arrive on the main thread, which serves them while it waits.
+TEST(VideoPathComponent, HooksOnTheWorkerAndPreviewBitmapsOnTheMainThread)
+{
+    LoadEngineLibraries();
+    TempFolder folder;
+    TSyncCall::RegisterMainThread(nullptr);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> hookCalls{0};
+    std::atomic<bool> hookOnMain{false};
+    std::atomic<bool> ended{false};
+    std::vector<std::thread::id> previewThreads;
+    {
+        TMediaEncoder encoder;
+        encoder.OnCustomHook = [&](int index, TBitmap& bitmap, int, int64_t, bool&, bool&) {
+            EXPECT_EQ(index, 0);
+            EXPECT_EQ(bitmap.Width, 160);
+            ++hookCalls;
+            hookOnMain = hookOnMain || std::this_thread::get_id() == mainThread;
+        };
+        encoder.OnPreviewBitmap = [&](int index, const TBitmap& bitmap, int, int64_t) {
+            EXPECT_EQ(index, 0);
+            EXPECT_EQ(bitmap.Height, 120);
+            previewThreads.push_back(std::this_thread::get_id());
+        };
+        encoder.OnTerminate = [&](int index, bool finished, bool exception, const std::string& message) {
+            EXPECT_TRUE(finished) << message;
+            EXPECT_FALSE(exception) << message;
+            if (index == -1) {
+                ended = true;
+                TSyncCall::NotifyWaiters();
+            }
+        };
+        encoder.SetPreviewBitmap(true);
+        const int index = encoder.QueueInput(Video2s());
+        ASSERT_EQ(index, 0) << encoder.LastErrMsg();
+        TOutputOptions out;
+        out.VideoCodec = "mpeg4";
+        out.CustomHook = true;
+        ASSERT_TRUE(encoder.AssignOutput(index, folder.Path() + "component.avi", &out)) << encoder.LastErrMsg();
+        encoder.StartTasks(1);
+        EXPECT_TRUE(TSyncCall::WaitWhileServing([&] { return ended.load(); }, std::chrono::seconds(60)));
+    }
+    TSyncCall::UnregisterMainThread();
+    EXPECT_EQ(hookCalls, 50);
+    EXPECT_FALSE(hookOnMain);
+    ASSERT_GE(previewThreads.size(), 1u);
+    for (const std::thread::id& id : previewThreads)
+        EXPECT_EQ(id, mainThread);
+    EXPECT_EQ(FrameCount(folder.Path() + "component.avi"), 50);
 }
