@@ -137,17 +137,29 @@ bool TCustomFFmpeg::Deinterlace(const AVFrame* frame, AVFrame* out)
 {
     TFilterGraph& graph = FVideo.Deinterlacer;
     if (graph.Width != frame->width || graph.Height != frame->height || graph.Format != frame->format) {
-        graph.Release();
-        // A deinterlacer that keeps no picture back: one picture out for
-        // each picture in, at the same rate.
-        AVFilterContext* filter = nullptr;
-        const bool made =
-            OpenEnds(graph, frame->width, frame->height, frame->format, frame->sample_aspect_ratio, frame->format) &&
-            AVFilterLib.avfilter_graph_create_filter(&filter, AVFilterLib.avfilter_get_by_name("kerndeint"),
-                                                     "deinterlace", nullptr, nullptr, graph.Graph) >= 0 &&
-            AVFilterLib.avfilter_link(graph.Source, 0, filter, 0) >= 0 &&
-            AVFilterLib.avfilter_link(filter, 0, graph.Sink, 0) >= 0 &&
-            AVFilterLib.avfilter_graph_config(graph.Graph, nullptr) >= 0;
+        // Deinterlacers that keep no picture back, one picture out for each
+        // picture in: the postprocessing library's line filter (-1 4 2 4 -1)
+        // where it exists, else the kernel deinterlacer.
+        static const char* const candidates[][2] = {{"pp", "fd"}, {"kerndeint", nullptr}};
+        bool made = false;
+        for (const auto& candidate : candidates) {
+            graph.Release();
+            AVFilterContext* filter = nullptr;
+            const AVFilter* kind = AVFilterLib.avfilter_get_by_name(candidate[0]);
+            if (!kind || !OpenEnds(graph, frame->width, frame->height, frame->format, frame->sample_aspect_ratio,
+                                   frame->format))
+                continue;
+            // No conversions: a format the deinterlacer does not take is left
+            // as it is.
+            AVFilterLib.avfilter_graph_set_auto_convert(graph.Graph, AVFILTER_AUTO_CONVERT_NONE);
+            made = AVFilterLib.avfilter_graph_create_filter(&filter, kind, "deinterlace", candidate[1], nullptr,
+                                                            graph.Graph) >= 0 &&
+                   AVFilterLib.avfilter_link(graph.Source, 0, filter, 0) >= 0 &&
+                   AVFilterLib.avfilter_link(filter, 0, graph.Sink, 0) >= 0 &&
+                   AVFilterLib.avfilter_graph_config(graph.Graph, nullptr) >= 0;
+            if (made)
+                break;
+        }
         if (!made)
             graph.Release();
         // A format it cannot take is not tried again for every picture.

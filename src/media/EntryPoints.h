@@ -81,6 +81,7 @@
     X(avfilter_graph_create_filter)     \
     X(avfilter_graph_free)              \
     X(avfilter_graph_parse_ptr)         \
+    X(avfilter_graph_set_auto_convert)  \
     X(avfilter_inout_alloc)             \
     X(avfilter_inout_free)              \
     X(avfilter_link)

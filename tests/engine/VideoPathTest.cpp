@@ -284,8 +284,18 @@ TEST_F(VideoPathTest, DeinterlacingKeepsTheFrameRate)
 {
     const std::string output = Folder.Path() + "progressive.avi";
     ASSERT_EQ(Convert(Video2s(), output, "vcodec=mpeg4\ndeinterlace=1"), "");
-    EXPECT_FALSE(Engine.Logged(elError, "Deinterlacing failed."));
+    EXPECT_EQ(CountLines("Deinterlacing failed."), 0);
     EXPECT_EQ(FrameCount(output), 50);
+
+    // Packed RGB cannot be deinterlaced: each picture is encoded as it is.
+    const std::string rgb = MediaFixture("rgb1s.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                       "-c:v", "png", "-pix_fmt", "rgb24"});
+    Engine.Reset();
+    const std::string asItIs = Folder.Path() + "as-it-is.mkv";
+    ASSERT_EQ(Convert(rgb, asItIs, "vcodec=ffv1\npix_fmt=rgb24\ndeinterlace=1"), "");
+    EXPECT_EQ(CountLines("Deinterlacing failed."), 25);
+    EXPECT_EQ(FirstPicture(asItIs), FirstPicture(rgb));
+    EXPECT_EQ(FrameCount(asItIs), 25);
 }
 
 // Custom hooks
