@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -29,6 +30,13 @@ std::vector<TLoadedModule>& LoadedModules()
 {
     static std::vector<TLoadedModule> modules;
     return modules;
+}
+
+// Tasks of several components may be set up at the same time.
+std::mutex& LoadedModulesLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 template <typename T>
@@ -50,6 +58,7 @@ int64_t ReadInt64(const std::string& text)
 
 void* TFrameHooks::LoadLibrary(const std::string& fileName, std::string& error)
 {
+    std::lock_guard lock(LoadedModulesLock());
     for (const TLoadedModule& module : LoadedModules())
         if (TStrUtils::SameText(module.Name, fileName))
             return module.Handle;
