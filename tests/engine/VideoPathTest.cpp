@@ -170,6 +170,29 @@ TEST_F(VideoPathTest, ScalesToTheFrameSizeWithTheAspectRatio)
     EXPECT_EQ(stream["nb_read_frames"].toString().toInt(), 50);
 }
 
+TEST_F(VideoPathTest, TheScalerTakesItsFlagsFromTheScalerOptions)
+{
+    // Doubling with the nearest neighbour repeats every luma sample in a
+    // 2x2 block; the default bicubic scaler does not.
+    const auto blockyPairs = [](const QByteArray& picture) {
+        int same = 0;
+        for (int y = 0; y < 240; y += 2)
+            for (int x = 0; x < 320; x += 2)
+                same += picture[y * 320 + x] == picture[y * 320 + x + 1] &&
+                                picture[y * 320 + x] == picture[(y + 1) * 320 + x]
+                            ? 1
+                            : 0;
+        return same;
+    };
+    const std::string nearest = Folder.Path() + "nearest.mkv";
+    ASSERT_EQ(Convert(Video2s(), nearest, "vcodec=ffv1\ns=320x240\nsws_flags=neighbor"), "");
+    EXPECT_EQ(blockyPairs(FirstPicture(nearest)), 160 * 120);
+    Engine.Reset();
+    const std::string smooth = Folder.Path() + "smooth.mkv";
+    ASSERT_EQ(Convert(Video2s(), smooth, "vcodec=ffv1\ns=320x240"), "");
+    EXPECT_LT(blockyPairs(FirstPicture(smooth)), 160 * 120 * 9 / 10);
+}
+
 TEST_F(VideoPathTest, CropAndPadBandsWithThePadColour)
 {
     const std::string output = Folder.Path() + "padded.mkv";
