@@ -487,7 +487,14 @@ void TCustomFFmpeg::Preview(const AVFrame* picture, const AVCodecContext* encode
         if (FVideo.PreviewConverter.ToRGB(picture)) {
             if (!FVideo.Previewer)
                 FVideo.Previewer = std::make_unique<TPreviewer>(PreviewWindow);
-            if (!FVideo.Previewer->ShowFrame(FVideo.PreviewConverter.Picture(), FVideo.DecodedFrames, pts))
+            bool open = false;
+            try {
+                open = FVideo.Previewer->ShowFrame(FVideo.PreviewConverter.Picture(), FVideo.DecodedFrames, pts);
+            } catch (const std::exception& e) {
+                // A window that cannot show a frame is closed; the run goes on.
+                Log(elError, std::string("Error occurs in the preview window: ") + e.what());
+            }
+            if (!open)
                 FPreviewFlags.fetch_and(~1);
         } else {
             Log(elError, "Cannot initialize the toRGB conversion context");

@@ -3,7 +3,6 @@
 #include "engine/CustomFFmpeg.h"
 #include "util/SyncCall.h"
 
-#include <cinttypes>
 
 TPreviewer::TPreviewer(TPreviewWindow window) : FWindow(std::move(window))
 {
@@ -29,9 +28,10 @@ bool TPreviewer::ShowFrame(const TFramePicture& picture, int frameNumber, int64_
         return false;
     }
     const std::string caption = Caption(pts);
-    bool open = true;
-    SyncCall([&] { open = FWindow.Show(picture, frameNumber, pts, caption); });
+    bool open = false;
     FShown = true;
+    FClosed = true;  // also when the window fails
+    SyncCall([&] { open = FWindow.Show(picture, frameNumber, pts, caption); });
     FClosed = !open;
     return open;
 }

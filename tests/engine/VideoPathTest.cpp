@@ -557,6 +557,22 @@ TEST_F(VideoPathTest, AClosedPreviewWindowShowsNoMoreFrames)
     EXPECT_EQ(TPreviewer::Caption(3723004000), "01:02:03.004");
 }
 
+TEST_F(VideoPathTest, AFailingPreviewWindowIsClosedAndTheRunGoesOn)
+{
+    int closed = 0;
+    Engine.PreviewWindow.Show = [](const TFramePicture&, int, int64_t, const std::string&) -> bool {
+        throw std::runtime_error("no display");
+    };
+    Engine.PreviewWindow.Close = [&] { ++closed; };
+    Engine.SetPreviewFlags(1);
+    const std::string output = Folder.Path() + "nodisplay.avi";
+    ASSERT_EQ(Convert(Video2s(), output, "vcodec=mpeg4"), "");
+    EXPECT_EQ(CountLines("Error occurs in the preview window: no display"), 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(Engine.PreviewFlags(), 0);
+    EXPECT_EQ(FrameCount(output), 50);
+}
+
 // Through the component: the custom hook runs on the worker, the preview
 // bitmaps arrive on the main thread, which serves them while it waits.
 TEST(VideoPathComponent, HooksOnTheWorkerAndPreviewBitmapsOnTheMainThread)
