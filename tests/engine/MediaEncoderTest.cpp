@@ -347,3 +347,46 @@ TEST_F(MediaEncoderTest, FileNamesBeyondAscii)
     ASSERT_TRUE(probed.Ok);
     EXPECT_NEAR(probed.Duration, 1.0, 0.2);
 }
+
+TEST_F(MediaEncoderTest, StopAllFromAProgressHandlerOfASynchronousRun)
+{
+    for (int i = 0; i < 3; ++i)
+        Queue(StereoWav(), "handler" + std::to_string(i), "re=1");
+    Encoder.SetProgressInterval(100);
+    bool stopped = false;
+    Encoder.OnProgress = [this, &stopped](int, int, int, int, float, float, int64_t, int) {
+        if (!stopped) {
+            stopped = true;
+            Encoder.StopAll(true);
+        }
+    };
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> expected = {
+        {0, false, false, "", {}}, {1, false, false, "", {}}, {2, false, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+}
+
+TEST_F(MediaEncoderTest, OutputRecordFieldsReachTheFile)
+{
+    ASSERT_EQ(Encoder.QueueInput(StereoWav()), 0);
+    TOutputOptions out;
+    out.AudioCodec = "libmp3lame";
+    out.AudioSampleRate = 22050;
+    out.AudioChannels = 1;
+    out.RecordingTimeMs = 1500;
+    out.Info.Title = "Grüße";
+    out.ExtOptions = "ab=64000";
+    ASSERT_TRUE(Encoder.AssignOutput(0, Folder.Path() + "fields.mp3", &out)) << Encoder.LastErrMsg();
+    EXPECT_EQ(out.FileName, Folder.Path() + "fields.mp3");
+    std::vector<int> totals;
+    Encoder.OnProgress = [&totals](int, int, int, int, float, float, int64_t, int total) { totals.push_back(total); };
+    Encoder.StartTasks(0);
+    ASSERT_FALSE(totals.empty());
+    EXPECT_EQ(totals.back(), 1500);
+    const TProbed probed = ProbeMedia(Folder.Path() + "fields.mp3");
+    ASSERT_TRUE(probed.Ok);
+    EXPECT_EQ(probed.First("audio")->SampleRate, 22050);
+    EXPECT_EQ(probed.First("audio")->Channels, 1);
+    EXPECT_NEAR(probed.Duration, 1.5, 0.2);
+    EXPECT_EQ(probed.Title, "Grüße");
+}

@@ -255,3 +255,68 @@ TEST_F(TranscodeTest, StatisticsLineWithoutAProgressHandler)
     EXPECT_TRUE(summary);
     EXPECT_EQ(ProbeMedia(output).Count("audio"), 0);
 }
+
+TEST_F(TranscodeTest, RunSetUpFailuresNameTheirCause)
+{
+    const std::string log = Folder.Path() + "two";
+    const struct {
+        std::string (*Input)();
+        const char* Output;
+        std::string Options;
+        std::string Error;
+    } cases[] = {
+        {SmallMp4, "maps.mp4", "vcodec=libx264\nacodec=aac\nmap=0.0",
+         "Number of stream maps must match number of output streams"},
+        {SmallMp4, "badmap.mp4", "vcodec=libx264\nan=1\nmap=0.7", "Could not find input stream #0.7"},
+        {SmallMp4, "mismatch.mp4", "vcodec=libx264\nan=1\nmap=0.1",
+         "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)"},
+        {SmallMp4, "pass2.mp4", "vcodec=libx264\nan=1\npass=2\npasslogfile=" + log,
+         "Cannot read log file " + log + "-0.log for pass-2 encoding"},
+        {StereoWav, "rate.mp3", "acodec=libmp3lame\nar=12345",
+         "Error while opening encoder for output stream #0.0 (Audio) - maybe incorrect parameters such as bit_rate, "
+         "rate, width or height"},
+    };
+    for (const auto& c : cases) {
+        Engine.Reset();
+        Engine.Lines.clear();
+        EXPECT_EQ(Convert(c.Input(), Folder.Path() + c.Output, c.Options), c.Error) << c.Output;
+    }
+    // The mapping is reported before an encoder that cannot open fails.
+    EXPECT_TRUE(Engine.Logged(elVerbose, "Stream mapping:"));
+    EXPECT_TRUE(Engine.Logged(elVerbose, "  Stream #0.0 -> #0.0 (Audio)"));
+}
+
+TEST_F(TranscodeTest, FrameLimitAndFrameSize)
+{
+    const std::string output = Folder.Path() + "ten.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nan=1\ns=80x60\nvframes=10"), "");
+    const TProbed probed = ProbeMedia(output, true);
+    ASSERT_EQ(probed.Count("video"), 1);
+    EXPECT_EQ(probed.First("video")->Width, 80);
+    EXPECT_EQ(probed.First("video")->Height, 60);
+    EXPECT_EQ(probed.First("video")->Frames, 10);
+}
+
+TEST_F(TranscodeTest, FileSizeLimitEndsTheRun)
+{
+    const std::string output = Folder.Path() + "limited.wav";
+    ASSERT_EQ(Convert(StereoWav(), output, "fs=100000"), "");
+    const auto size = std::filesystem::file_size(output);
+    EXPECT_GT(size, 100000u);
+    EXPECT_LT(size, 200000u);  // the whole input is 529 kB
+}
+
+TEST_F(TranscodeTest, VideoFiltersShapeThePicture)
+{
+    const std::string output = Folder.Path() + "filtered.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nan=1\nvfilters=transpose=1,hflip"), "");
+    const TProbed probed = ProbeMedia(output, true);
+    ASSERT_EQ(probed.Count("video"), 1);
+    EXPECT_EQ(probed.First("video")->Width, 120);
+    EXPECT_EQ(probed.First("video")->Height, 160);
+    EXPECT_EQ(probed.First("video")->Frames, 50);
+    EXPECT_NEAR(probed.Duration, 2.0, 0.2);
+    Engine.Reset();
+    EXPECT_EQ(Convert(SmallMp4(), Folder.Path() + "bad.mp4", "vcodec=libx264\nan=1\nvfilters=nosuchfilter"),
+              "Error opening filters!");
+}
