@@ -8,6 +8,8 @@
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
 #include "engine/GenericOptions.h"
+#include "engine/Previewer.h"
+#include "engine/VideoPath.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -135,10 +137,18 @@ public:
 
     TEngineCallbacks Callbacks;
 
-    // Time ranges ("start-end" in milliseconds, separated by ",") in which
-    // the frame hooks act.
+    // Video path
+    // Time ranges of the "vhook" frame hooks: "start-end" pairs in
+    // milliseconds, separated by ","; kept sorted by their end.
     void SetHookRanges(const std::string& text);
-    const std::vector<std::pair<int64_t, int64_t>>& HookRanges() const { return FHookRanges; }
+    const std::vector<THookRange>& HookRanges() const { return FVideo.HookRanges; }
+    // Bit 0: preview window, bit 1: preview bitmaps (any thread).
+    void SetPreviewFlags(int flags) { FPreviewFlags = flags; }
+    int PreviewFlags() const { return FPreviewFlags; }
+    // The decoded video pictures of the run so far.
+    int DecodedFrameCount() const { return FVideo.DecodedFrames; }
+    // The host's preview window (used with preview flag bit 0).
+    TPreviewWindow PreviewWindow;
 
     // The words of a "vhook" text: split at "|" when it has one, else at
     // blanks; at most 64.
@@ -179,7 +189,6 @@ protected:
     // Bit 0: preview window, bit 1: preview bitmaps. Changed by the host's
     // thread without a lock, read once per preview step.
     std::atomic<int> FPreviewFlags{0};
-    std::vector<std::pair<int64_t, int64_t>> FHookRanges;  // microseconds, sorted by end
 
 private:
     // Set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
@@ -233,10 +242,27 @@ private:
     double OutputPosition(const TOutputStream& ost) const;
     void WaitWhilePaused();
 
-    // Video path (FFmpegVideo.cpp)
-    void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+    // Video path (FFmpegVideo.cpp, FrameHook.cpp, VideoFilters.cpp)
+    AVFrame* PreprocessFrame(TInputStream& ist, AVFrame* frame);
+    void ChooseHookAction(int64_t pts);
+    void CustomHookStep(AVFrame* picture, int64_t pts);
+    bool Deinterlace(const AVFrame* frame, AVFrame* out);
+    void SetUpVideoOutput(TOutputStream& ost, TInputStream& ist);
     int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
-    void FilterVideo(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+    int BuildFilterGraph(TOutputStream& ost, int width, int height, int format, AVRational aspect, bool encoderOpen);
+    void LogSizeChange(const TInputStream& ist, const AVFrame* in);
+    int ScalerFlags() const;
+    TVideoStreamState& VideoState(const TOutputStream& ost);
+    void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+    void FlushVideoFilters(TOutputStream& ost, TInputStream& ist);
+    void DrainFilters(TOutputStream& ost, TInputStream& ist);
+    void VideoOutFrame(TOutputStream& ost, TInputStream& ist, AVFrame* in);
+    int SyncFrameCount(TOutputStream& ost);
+    void CheckInputSize(TOutputStream& ost, const TInputStream& ist, const AVFrame* in);
+    int EncodeVideo(TOutputStream& ost, AVFrame* frame);
+    void WriteVideoStats(TOutputStream& ost, int bytes);
+    void Preview(const AVFrame* picture, const AVCodecContext* encoder);
+    TVideoPathState FVideo;
 
     mutable std::mutex FPauseLock;
     std::condition_variable FPauseChanged;

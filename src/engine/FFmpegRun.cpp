@@ -198,11 +198,6 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
     case AVMEDIA_TYPE_VIDEO:
         if (codec->pix_fmt == AV_PIX_FMT_NONE)
             throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
-        codec->bits_per_raw_sample = 0;
-        FLastErrMsg.clear();
-        if (!FSettings.VFilters.empty() && ConfigureFilters(ist, ost) < 0)
-            throw FFmpegException(FLastErrMsg.empty() ? "Error opening filters!"
-                                                      : "Error opening filters: " + FLastErrMsg);
         ost.Picture = AVUtilLib.av_frame_alloc();
         if (!ost.Picture)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
@@ -211,6 +206,8 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
         ost.Picture->height = codec->height;
         if (AVUtilLib.av_frame_get_buffer(ost.Picture, 0) < 0)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+        codec->bits_per_raw_sample = 0;
+        SetUpVideoOutput(ost, ist);
         break;
     default:
         throw FFmpegException("invalid codec_type of output stream");
@@ -241,9 +238,8 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
         throw FFmpegException(FormatText("Cannot read log file %s for pass-2 encoding", name.c_str()));
     std::ostringstream content;
     content << in.rdbuf();
-    std::vector<char> buffer(content.str().begin(), content.str().end());
     const std::string text = content.str();
-    buffer.assign(text.begin(), text.end());
+    std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
     FRun.PassLogBuffers.push_back(std::move(buffer));
     codec->stats_in = FRun.PassLogBuffers.back().data();
@@ -476,11 +472,11 @@ void TCustomFFmpeg::CloseCodecs()
 
 void TCustomFFmpeg::ReleaseRun()
 {
+    FVideo.ReleaseRun();
     for (TOutputStream& ost : FRun.OutputStreams) {
         if (ost.Codec)
             ost.Codec->stats_in = nullptr;
         SwScaleLib.sws_freeContext(ost.Scaler);
-        AVFilterLib.avfilter_graph_free(&ost.FilterGraph);
         AVUtilLib.av_frame_free(&ost.Picture);
         SwResampleLib.swr_free(&ost.Resampler);
         if (ost.Fifo)

@@ -407,6 +407,7 @@ void TCustomFFmpeg::FreeMediaResources()
 {
     CloseCodecs();
     ReleaseRun();
+    FVideo.ReleaseHooks();
     FGenericOptions.Free();
     for (size_t i = 0; i < FOutputFiles.size(); ++i) {
         AVFormatContext* context = FOutputFiles[i];

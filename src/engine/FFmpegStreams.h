@@ -90,10 +90,6 @@ struct TOutputStream {
     int InSampleRate = 0;
     int InChannels = 0;
 
-    AVFilterGraph* FilterGraph = nullptr;  // with video filters
-    AVFilterContext* FilterSource = nullptr;
-    AVFilterContext* FilterSink = nullptr;
-
     std::vector<AVBSFContext*> Filters;
     std::FILE* LogFile = nullptr;
 };

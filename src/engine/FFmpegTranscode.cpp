@@ -272,6 +272,8 @@ int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet)
             if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded) {
                 if (ost.Codec->codec_type == AVMEDIA_TYPE_AUDIO)
                     EncodeAudioQueue(ost, true);
+                if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO)
+                    FlushVideoFilters(ost, ist);
                 if (ost.Codec->codec_type != AVMEDIA_TYPE_SUBTITLE)
                     EncodeFrame(ost, nullptr);
             }
@@ -297,6 +299,7 @@ void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
         ist.NextPts = ist.Pts + AVUtilLib.av_rescale_q(1 + frame->repeat_pict / 2, AVRational{rate.den, rate.num},
                                                       MicrosecondBase);
         ist.Quality = static_cast<float>(frame->quality);
+        frame = PreprocessFrame(ist, frame);
     }
     EmulateRate(ist);
     if (FSettings.StartTime != 0 && ist.Pts < FSettings.StartTime)
@@ -309,10 +312,7 @@ void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
             AudioOut(ost, ist, frame);
             break;
         case AVMEDIA_TYPE_VIDEO:
-            if (ost.FilterGraph)
-                FilterVideo(ost, ist, frame);
-            else
-                VideoOut(ost, ist, frame);
+            VideoOut(ost, ist, frame);
             break;
         default:
             throw FFmpegException("invalid codec_type");

@@ -71,6 +71,7 @@
 #define CONVOY_AVFILTER_ENTRY_POINTS(X) \
     X(av_buffersink_get_frame)          \
     X(av_buffersink_get_h)              \
+    X(av_buffersink_get_sample_aspect_ratio) \
     X(av_buffersink_get_time_base)      \
     X(av_buffersink_get_w)              \
     X(av_buffersrc_add_frame_flags)     \
@@ -80,6 +81,7 @@
     X(avfilter_graph_create_filter)     \
     X(avfilter_graph_free)              \
     X(avfilter_graph_parse_ptr)         \
+    X(avfilter_graph_set_auto_convert)  \
     X(avfilter_inout_alloc)             \
     X(avfilter_inout_free)              \
     X(avfilter_link)
@@ -144,6 +146,8 @@
     X(av_frame_alloc)                   \
     X(av_frame_apply_cropping)          \
     X(av_frame_clone)                   \
+    X(av_frame_copy)                    \
+    X(av_frame_copy_props)              \
     X(av_frame_free)                    \
     X(av_frame_get_buffer)              \
     X(av_frame_make_writable)           \
@@ -153,6 +157,7 @@
     X(av_get_bytes_per_sample)          \
     X(av_get_media_type_string)         \
     X(av_get_packed_sample_fmt)         \
+    X(av_get_picture_type_char)         \
     X(av_get_pix_fmt)                   \
     X(av_get_pix_fmt_name)              \
     X(av_get_pix_fmt_string)            \
@@ -161,6 +166,7 @@
     X(av_get_sample_fmt_string)         \
     X(av_gettime)                       \
     X(av_gettime_relative)              \
+    X(av_image_copy)                    \
     X(av_log)                           \
     X(av_log_default_callback)          \
     X(av_log_get_level)                 \
@@ -170,14 +176,17 @@
     X(av_mallocz)                       \
     X(av_opt_find)                      \
     X(av_opt_get)                       \
+    X(av_opt_get_int)                   \
     X(av_opt_next)                      \
     X(av_opt_set)                       \
+    X(av_opt_set_bin)                   \
     X(av_opt_set_defaults)              \
     X(av_opt_set_from_string)           \
     X(av_opt_set_int)                   \
     X(av_parse_time)                    \
     X(av_parse_video_rate)              \
     X(av_parse_video_size)              \
+    X(av_pix_fmt_desc_get)              \
     X(av_reduce)                        \
     X(av_rescale)                       \
     X(av_rescale_q)                     \
