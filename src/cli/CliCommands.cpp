@@ -6,6 +6,7 @@ const std::vector<TCliCommand>& CliCommands()
 {
     static const std::vector<TCliCommand> commands = {
         {"info", "FILE...", "probe media files and print one JSON object per file", RunInfoCommand},
+        {"profiles", "", "list the display names of the conversion profiles", RunProfilesCommand},
     };
     return commands;
 }

@@ -2,6 +2,8 @@
 
 #include "app/AppInfo.h"
 #include "app/Options.h"
+#include "probe/AVProbe.h"
+#include "profiles/FFmpegProfile.h"
 
 TConversionSettings TConversionSettings::FromOptions()
 {
@@ -12,5 +14,11 @@ TConversionSettings TConversionSettings::FromOptions()
     settings.DestFileExistAction = options.DestFileExistAction();
     settings.OpenOutputFolder = options.OpenOutputFolderAfterConversion();
     settings.ShutDown = options.ShutDownComputerAfterConversion();
+    settings.FillOutputOptions = ProfileOutputOptions;
     return settings;
+}
+
+void TConversionSettings::ProfileOutputOptions(TProfile& profile, TAVProbe& probe, TOutputOptions& options)
+{
+    TFFmpegProfile(profile, probe).FillOutputOptions(options);
 }

@@ -30,4 +30,6 @@ struct TConversionSettings {
     // The stored settings, one task at a time with one codec thread each, and
     // the profile's own output options: the conversion window's run.
     static TConversionSettings FromOptions();
+    // The output record a profile gives for the open source (TFFmpegProfile).
+    static void ProfileOutputOptions(TProfile& profile, TAVProbe& probe, TOutputOptions& options);
 };

@@ -262,8 +262,10 @@ TEST_F(ConversionTest, TheAfterRunChoicesAreReadAtTheStartAndStoredWhenChanged)
     EXPECT_FALSE(settings.ShutDown);
     EXPECT_EQ(settings.OutputPath(), TOptions::Instance().OutputPath());
     settings.OutputPath = Settings().OutputPath;
-    settings.FillOutputOptions = Settings().FillOutputOptions;
     auto run = MakeRun(settings);
+    // The profile's own output record.
+    EXPECT_EQ(fake->Tasks.at(0).Output.AudioCodec, "libmp3lame");
+    EXPECT_EQ(fake->Tasks.at(0).Output.FileExt, ".mp3");
     run->SetOpenOutputFolder(false);
     run->SetShutDown(false);
     EXPECT_FALSE(TOptions::Instance().OpenOutputFolderAfterConversion());

@@ -3,8 +3,11 @@
 #include "conversion/ConversionEncoder.h"
 #include "probe/AVProbe.h"
 #include "util/StrUtils.h"
+#include "util/SyncCall.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,6 +47,7 @@ public:
         // Like the engine, the output file is created before anything can
         // go wrong with its streams.
         std::ofstream(fileName, std::ios::binary | std::ios::trunc);
+        Calls.push_back("AssignOutput " + fileName);
         Tasks.at(static_cast<size_t>(index)).OutputName = fileName;
         Tasks.at(static_cast<size_t>(index)).Output = options ? *options : TOutputOptions{};
         if (RefuseOutputs.count(fileName)) {
@@ -67,12 +71,18 @@ public:
     {
         Calls.push_back(FormatText("StartTasks %d", count));
         Started = true;
+        if (AutoRun)
+            FRunner = std::thread([this] { RunAll(); });
     }
     void PauseAll() override { Calls.push_back("PauseAll"); }
     void ResumeAll() override { Calls.push_back("ResumeAll"); }
     void StopAll(bool wait) override
     {
         Calls.push_back(wait ? "StopAll wait" : "StopAll");
+        if (FRunner.joinable()) {
+            TSyncCall::WaitWhileServing([this] { return FRunnerDone.load(); });
+            FRunner.join();
+        }
         // Every task not yet ended reports that it did not finish, then the
         // run ends, as the component does.
         bool any = false;
@@ -109,6 +119,18 @@ public:
         OnTerminate(-1, true, false, "");
     }
 
+    ~TFakeEncoder() override
+    {
+        if (FRunner.joinable())
+            FRunner.join();
+    }
+
+    // With AutoRun, StartTasks runs every task in the background, one after
+    // another: half way, done, and its end (a failure for the outputs in
+    // FailOutputs, a few bytes of output otherwise); then the run ends.
+    bool AutoRun = false;
+    std::set<std::string> FailOutputs;
+
     std::vector<TTask> Tasks;
     // Outlives the fake, which goes with the run that owns it.
     std::shared_ptr<std::vector<std::string>> Log = std::make_shared<std::vector<std::string>>();
@@ -122,6 +144,24 @@ public:
     TTerminateEvent OnTerminate;
 
 private:
+    void RunAll()
+    {
+        for (size_t i = 0; i < Tasks.size(); ++i) {
+            const int index = static_cast<int>(i);
+            Progress(index, 500, 1000);
+            Progress(index, 1000, 1000);
+            const bool ok = !FailOutputs.count(Tasks[i].OutputName);
+            if (ok)
+                std::ofstream(Tasks[i].OutputName, std::ios::binary) << "converted";
+            Terminate(index, ok, ok ? "" : "Error while decoding stream #0:0");
+        }
+        EndOfRun();
+        FRunnerDone = true;
+        TSyncCall::NotifyWaiters();
+    }
+
+    std::thread FRunner;
+    std::atomic<bool> FRunnerDone{false};
     TAVProbe FProbe;
     std::string FLastErrMsg;
 };
