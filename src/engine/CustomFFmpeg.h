@@ -6,8 +6,13 @@
 
 #include "engine/EngineLog.h"
 #include "engine/FFmpegSettings.h"
+#include "engine/FFmpegStreams.h"
 #include "engine/GenericOptions.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,39 @@ enum TOptionPhase {
     opNewStreams = 0,  // "newvideo", "newaudio", "newsubtitle": after the output file opened
     opPresets = 1,     // "apre", "vpre", "spre": after the output record's fields
     opGeneral = 2,     // everything else
+};
+
+class TCustomFFmpeg;
+
+// The progress values of one report (milliseconds, bytes, kbit/s).
+struct TProgressValues {
+    int FrameNumber = -1;
+    int FPS = -1;
+    int CurrentDuration = 0;
+    float Quality = -1.0f;
+    float BitRate = 0.0f;
+    int64_t CurrentSize = 0;
+    int TotalOutputDuration = -1;
+};
+
+// What a decoded picture looks like to a preview or custom hook: BGR24 rows.
+struct TFramePicture {
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+    uint8_t* Bits = nullptr;
+};
+
+// The callback slots a host fills: each gets the engine as the sender.
+struct TEngineCallbacks {
+    std::function<void(TCustomFFmpeg& sender, const TProgressValues& values)> Progress;
+    std::function<void(TCustomFFmpeg& sender)> Terminate;
+    std::function<void(TCustomFFmpeg& sender, const TFramePicture& picture, int frameNumber, int64_t pts)>
+        PreviewBitmap;
+    std::function<void(TCustomFFmpeg& sender, int64_t pts, int& hookAction)> BeforeHook;
+    std::function<void(TCustomFFmpeg& sender, TFramePicture& picture, int frameNumber, int64_t pts, bool& update,
+                       bool& stopHook)>
+        CustomHook;
 };
 
 class TCustomFFmpeg {
@@ -57,6 +95,50 @@ public:
     TEngineLogLevel LogLevel() const { return FLogLevel; }
     // Milliseconds, -1 until known.
     int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
+    void SetTotalOutputDuration(int64_t value) { FTotalOutputDuration = value; }
+
+    // The input and output set-up (called by the component's thread).
+    // False / -1 with LastErrMsg for the expected failures; raises
+    // FFmpegException for the others.
+    bool OpenInputFile(const std::string& fileName);
+    int OpenOutputFile(const std::string& fileName);
+    void CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasAudio, bool& hasSubtitle) const;
+    // An empty name: id 0 and true.
+    bool FindCodec(const std::string& name, AVMediaType type, bool encoder, AVCodecID& id);
+    // Everything of the media set-up; deletes output files that stayed empty.
+    void FreeMediaResources();
+    const std::string& LastErrMsg() const { return FLastErrMsg; }
+    int InputFileCount() const { return static_cast<int>(FInputFiles.size()); }
+    int OutputFileCount() const { return static_cast<int>(FOutputFiles.size()); }
+    AVFormatContext* InputContext(int index) const { return FInputFiles.at(static_cast<size_t>(index)).Context; }
+    AVFormatContext* OutputContext(int index) const { return FOutputFiles.at(static_cast<size_t>(index)); }
+
+    // The run: run set-up, loop, flush, trailers and the final report.
+    // Raises FFmpegException. Returns whether the run reached its end
+    // without a stop request.
+    bool Transcode();
+    // Ends the transcode loop at its next packet (any thread).
+    void RequestStop();
+    bool StopRequested() const { return FStopRequested; }
+    void ClearStopRequest() { FStopRequested = false; }
+    // A paused run waits at its next packet, writing nothing, until resumed
+    // or stopped (any thread).
+    void SetPaused(bool paused);
+    bool Paused() const;
+    // Closes the encoders, then the decoders, each under CodecLock.
+    void CloseCodecs();
+
+    // Microseconds between two progress reports.
+    void SetProgressInterval(int64_t microseconds) { FProgressInterval = microseconds; }
+    // Codec threads of decoders and encoders (the run-level setting).
+    void SetThreadCount(int count) { FSettings.ThreadCount = count < 1 ? 1 : count; }
+
+    TEngineCallbacks Callbacks;
+
+    // Time ranges ("start-end" in milliseconds, separated by ",") in which
+    // the frame hooks act.
+    void SetHookRanges(const std::string& text);
+    const std::vector<std::pair<int64_t, int64_t>>& HookRanges() const { return FHookRanges; }
 
     // The words of a "vhook" text: split at "|" when it has one, else at
     // blanks; at most 64.
@@ -74,7 +156,6 @@ protected:
     virtual std::vector<AVRational> InputVideoFrameRates() const;
 
     void SetLogLevel(TEngineLogLevel level);
-    int OutputFileCount() const { return static_cast<int>(FOutputFiles.size()); }
 
     // The output set-up: a stream of the current settings for an output file.
     void AddVideoStream(AVFormatContext* file);
@@ -87,9 +168,75 @@ protected:
     TGenericOptions FGenericOptions;
     TEngineLogLevel FLogLevel = elInfo;
     int64_t FTotalOutputDuration = -1;
+    std::string FLastErrMsg;
+    std::vector<TInputFileSetup> FInputFiles;
     std::vector<AVFormatContext*> FOutputFiles;
+    // Per output file, its streams in creation order.
+    std::vector<std::vector<TOutputStreamSetup>> FOutputStreams;
+    TRunState FRun;
+    int64_t FProgressInterval = 500000;
+    std::atomic<bool> FStopRequested{false};
+    // Bit 0: preview window, bit 1: preview bitmaps. Changed by the host's
+    // thread without a lock, read once per preview step.
+    std::atomic<int> FPreviewFlags{0};
+    std::vector<std::pair<int64_t, int64_t>> FHookRanges;  // microseconds, sorted by end
 
 private:
+    // Set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
+    void CleanUpFailedInput(AVFormatContext*& context);
+    void SetUpInputStream(TInputFileSetup& file, AVStream* stream);
+    int FailOutput(const std::string& text);
+    bool CheckFilterOptions();
+    TOutputStreamSetup& NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream);
+    void SetUpVideoEncoding(AVFormatContext* file, AVStream* stream, TOutputStreamSetup& setup);
+    void ApplyRCOverride(AVCodecContext* codec);
+    const AVCodec* EncoderByNameOrGuess(AVFormatContext* file, const std::string& name, AVMediaType type);
+
+    // Run set-up (FFmpegRun.cpp)
+    void PrepareRun();
+    void BuildInputTables();
+    void CountOutputStreams();
+    void MapStreams();
+    int FindSource(const TOutputStream& ost, AVMediaType type) const;
+    void SetCopyParameters(TOutputStream& ost, const TInputStream& ist);
+    void SetEncodingParameters(TOutputStream& ost, TInputStream& ist);
+    void OpenPassLog(TOutputStream& ost, int position);
+    void OpenEncoders();
+    void OpenDecoders();
+    void SetUpBitstreamFilters(TOutputStream& ost);
+    void MapMetadata();
+    void WriteHeaders();
+    void ReportMapping();
+    void ReleaseRun();
+    std::string DumpAndFail(int outputFile, const std::string& text);
+
+    // Loop and audio path (FFmpegTranscode.cpp, FFmpegAudio.cpp)
+    int ChooseInputFile(bool& limitReached);
+    void AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket* packet);
+    int ProcessPacket(TInputStream& ist, const AVPacket* packet);
+    void ProcessDecodedFrame(TInputStream& ist, AVFrame* frame);
+    void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* packet);
+    void ApplyVolume(AVFrame* frame) const;
+    void EmulateRate(const TInputStream& ist) const;
+    void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+    bool SyncAudio(TOutputStream& ost, TInputStream& ist, AVFrame*& data, int& dropSamples, int& silenceSamples);
+    void EncodeAudioQueue(TOutputStream& ost, bool flushing);
+    void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts);
+    void EncodeFrame(TOutputStream& ost, AVFrame* frame);
+    void FlushEncoders();
+    void WritePacket(TOutputStream& ost, AVPacket* packet);
+    void WriteOnePacket(TOutputStream& ost, AVPacket* packet);
+    void Report(bool isLast);
+    double OutputPosition(const TOutputStream& ost) const;
+    void WaitWhilePaused();
+
+    // Video path (FFmpegVideo.cpp)
+    void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+
+    mutable std::mutex FPauseLock;
+    std::condition_variable FPauseChanged;
+    bool FPaused = false;
+
     using TOptionHandler = void (*)(TCustomFFmpeg& engine, const std::string& name, const std::string& value);
     struct TOptionEntry {
         const char* Name;

@@ -1,22 +1,442 @@
-// The output set-up's stream creation. Output files are opened by the output
-// set-up, which brings these operations with it; until then a task has no
-// output file and the options that add streams stop before calling them.
+// The input and output set-up: opening an input file with the current
+// settings, creating an output file, and releasing a task's media.
 
 #include "engine/CustomFFmpeg.h"
 
 #include "engine/FFmpegException.h"
+#include "media/EntryPoints.h"
+#include "media/FFmpegLoader.h"
+#include "media/UnicodeProtocol.h"
+#include "probe/FFUtils.h"
+#include "util/FileUtils.h"
+#include "util/StrUtils.h"
 
-void TCustomFFmpeg::AddVideoStream(AVFormatContext* /*file*/)
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+const char* const MediaTypeNames[] = {"Video", "Audio", "Data", "Subtitle", "Attachment"};
+
+void SetDictInt(AVDictionary** dict, const char* key, int64_t value)
 {
-    throw FFmpegException("Adding a video stream needs the output set-up");
+    AVUtilLib.av_dict_set(dict, key, std::to_string(value).c_str(), 0);
 }
 
-void TCustomFFmpeg::AddAudioStream(AVFormatContext* /*file*/)
+bool IsEmptyFile(const std::string& name)
 {
-    throw FFmpegException("Adding an audio stream needs the output set-up");
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error) && std::filesystem::file_size(name, error) == 0 && !error;
 }
 
-void TCustomFFmpeg::AddSubtitleStream(AVFormatContext* /*file*/)
+}  // namespace
+
+std::string MediaTypeName(int type)
 {
-    throw FFmpegException("Adding a subtitle stream needs the output set-up");
+    return type >= 0 && type <= 4 ? MediaTypeNames[type] : "Unknown";
+}
+
+bool TCustomFFmpeg::FindCodec(const std::string& name, AVMediaType type, bool encoder, AVCodecID& id)
+{
+    id = AV_CODEC_ID_NONE;
+    if (name.empty())
+        return true;
+    const AVCodec* codec = encoder ? AVCodecLib.avcodec_find_encoder_by_name(name.c_str())
+                                   : AVCodecLib.avcodec_find_decoder_by_name(name.c_str());
+    const char* kind = encoder ? "encoder" : "decoder";
+    if (!codec) {
+        FLastErrMsg = FormatText("Unknown %s '%s'", kind, name.c_str());
+        return false;
+    }
+    if (codec->type != type) {
+        FLastErrMsg = FormatText("Invalid %s type '%s'", kind, name.c_str());
+        return false;
+    }
+    id = codec->id;
+    return true;
+}
+
+void TCustomFFmpeg::CleanUpFailedInput(AVFormatContext*& context)
+{
+    FSettings.VideoCodecName.clear();
+    FSettings.AudioCodecName.clear();
+    FSettings.SubtitleCodecName.clear();
+    FSettings.FileIFormat = nullptr;
+    FSettings.FileOFormat = nullptr;
+    FSettings.VideoChannel = 0;
+    if (context)
+        AVFormatLib.avformat_close_input(&context);
+}
+
+bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
+{
+    AVFormatContext* context = AVFormatLib.avformat_alloc_context();
+    if (!context)
+        throw FFmpegException("avformat_alloc_context failed");
+
+    // What raw inputs need to know, in place of the old parameter block;
+    // a demuxer ignores what it has no option for.
+    AVDictionary* parameters = nullptr;
+    SetDictInt(&parameters, "sample_rate", FSettings.AudioSampleRate);
+    SetDictInt(&parameters, "channels", FSettings.AudioChannels);
+    if (FSettings.FrameRate.num != 0 && FSettings.FrameRate.den != 0)
+        AVUtilLib.av_dict_set(&parameters, "framerate",
+                              FormatText("%d/%d", FSettings.FrameRate.num, FSettings.FrameRate.den).c_str(), 0);
+    const int width = FSettings.FrameWidth + FSettings.FramePadLeft + FSettings.FramePadRight;
+    const int height = FSettings.FrameHeight + FSettings.FramePadTop + FSettings.FramePadBottom;
+    if (width > 0 && height > 0)
+        AVUtilLib.av_dict_set(&parameters, "video_size", FormatText("%dx%d", width, height).c_str(), 0);
+    if (FSettings.FramePixFmt != AV_PIX_FMT_NONE)
+        AVUtilLib.av_dict_set(&parameters, "pixel_format",
+                              AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(FSettings.FramePixFmt)), 0);
+    if (FSettings.VideoChannel != 0)
+        SetDictInt(&parameters, "channel", FSettings.VideoChannel);
+    if (!FSettings.VideoStandard.empty())
+        AVUtilLib.av_dict_set(&parameters, "standard", FSettings.VideoStandard.c_str(), 0);
+
+    ApplyGenericOptions(context, FGenericOptions.FormatOptions(), AV_OPT_FLAG_DECODING_PARAM);
+    AVCodecID videoId, audioId, subtitleId;
+    if (!FindCodec(FSettings.VideoCodecName, AVMEDIA_TYPE_VIDEO, false, videoId) ||
+        !FindCodec(FSettings.AudioCodecName, AVMEDIA_TYPE_AUDIO, false, audioId) ||
+        !FindCodec(FSettings.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, false, subtitleId)) {
+        AVUtilLib.av_dict_free(&parameters);
+        AVFormatLib.avformat_free_context(context);
+        context = nullptr;
+        CleanUpFailedInput(context);
+        return false;
+    }
+    context->video_codec_id = videoId;
+    context->audio_codec_id = audioId;
+    context->subtitle_codec_id = subtitleId;
+    context->flags |= AVFMT_FLAG_NONBLOCK;
+
+    const std::string libName = ToLibFileName(fileName);
+    const int opened = OpenInputContext(&context, libName, FSettings.FileIFormat, &parameters);
+    AVUtilLib.av_dict_free(&parameters);
+    if (opened < 0) {
+        FLastErrMsg = OpenErrorText(libName, opened);
+        CleanUpFailedInput(context);
+        return false;
+    }
+
+    if (FSettings.OptProgramID != 0)
+        for (unsigned i = 0; i < context->nb_programs; ++i)
+            if (context->programs[i]->id != FSettings.OptProgramID)
+                context->programs[i]->discard = AVDISCARD_ALL;
+
+    int found;
+    {
+        std::lock_guard lock(CodecLock());
+        found = AVFormatLib.avformat_find_stream_info(context, nullptr);
+    }
+    if (found < 0 && FSettings.Verbose >= 0) {
+        FLastErrMsg = FormatText("%s: could not find codec parameters", fileName.c_str());
+        Log(elVerbose, FLastErrMsg);
+        CleanUpFailedInput(context);
+        return false;
+    }
+
+    int64_t timestamp = FSettings.StartTime;
+    if (context->start_time != AV_NOPTS_VALUE)
+        timestamp += context->start_time;
+    if (FSettings.StartTime != 0)
+        AVFormatLib.avformat_seek_file(context, -1, INT64_MIN, timestamp, timestamp, 0);
+    FSettings.StartTime = 0;
+
+    TInputFileSetup file;
+    file.Context = context;
+    file.TSScale = FSettings.InputTSScale;
+    try {
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            SetUpInputStream(file, context->streams[i]);
+    } catch (...) {
+        for (AVCodecContext*& decoder : file.Decoders)
+            AVCodecLib.avcodec_free_context(&decoder);
+        CleanUpFailedInput(context);
+        throw;
+    }
+
+    if (context->duration > 0 && context->duration / 1000 > FTotalOutputDuration)
+        FTotalOutputDuration = context->duration / 1000;
+
+    file.TSOffset = FSettings.InputTSOffset - (FSettings.CopyTS ? 0 : timestamp);
+    FInputFiles.push_back(std::move(file));
+    if (FSettings.Verbose >= 0)
+        AVFormatLib.av_dump_format(context, InputFileCount() - 1, libName.c_str(), 0);
+    context = nullptr;
+    CleanUpFailedInput(context);
+    return true;
+}
+
+void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
+{
+    AVCodecParameters* parameters = stream->codecpar;
+    const int type = parameters->codec_type;
+    if (type < AVMEDIA_TYPE_UNKNOWN || type > AVMEDIA_TYPE_ATTACHMENT)
+        throw FFmpegException("invalid codec_type");
+
+    const std::string* name = type == AVMEDIA_TYPE_VIDEO      ? &FSettings.VideoCodecName
+                              : type == AVMEDIA_TYPE_AUDIO    ? &FSettings.AudioCodecName
+                              : type == AVMEDIA_TYPE_SUBTITLE ? &FSettings.SubtitleCodecName
+                                                              : nullptr;
+    const AVCodec* slot =
+        name && !name->empty() ? AVCodecLib.avcodec_find_decoder_by_name(name->c_str()) : nullptr;
+    const AVCodec* decoder = slot ? slot : AVCodecLib.avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext* context = AVCodecLib.avcodec_alloc_context3(decoder);
+    if (!context || AVCodecLib.avcodec_parameters_to_context(context, parameters) < 0) {
+        AVCodecLib.avcodec_free_context(&context);
+        throw FFmpegException("avcodec_alloc_context failed");
+    }
+    context->pkt_timebase = stream->time_base;
+    context->thread_count = FSettings.ThreadCount;
+    file.Decoders.push_back(context);
+    file.DecoderSlots.push_back(type == AVMEDIA_TYPE_DATA ? nullptr : slot);
+
+    switch (type) {
+    case AVMEDIA_TYPE_VIDEO: {
+        ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_VIDEO),
+                            AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_VIDEO_PARAM);
+        FSettings.FrameWidth = context->width;
+        FSettings.FrameHeight = context->height;
+        const AVRational sar = stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio
+                                                                    : context->sample_aspect_ratio;
+        const double ratio = sar.num != 0 && sar.den != 0 ? static_cast<double>(sar.num) / sar.den : 0.0;
+        if (context->width * context->height != 0)
+            FSettings.FrameAspectRatio = ratio != 0.0 ? context->width * ratio / context->height
+                                                      : static_cast<double>(context->width) / context->height;
+        else if (ratio == 0.0)
+            FSettings.FrameAspectRatio = 4.0 / 3.0;
+        FSettings.FramePixFmt = context->pix_fmt == AV_PIX_FMT_NONE ? 0 : context->pix_fmt;
+        const AVRational rate = stream->r_frame_rate;
+        if (context->framerate.num != 0 && (context->framerate.num != rate.num || context->framerate.den != rate.den) &&
+            FSettings.Verbose >= 0)
+            Log(elInfo,
+                FormatText("Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> "
+                           "%2.2f (%d/%d)",
+                           stream->index, static_cast<double>(context->framerate.num) / context->framerate.den,
+                           context->framerate.num, context->framerate.den,
+                           rate.den != 0 ? static_cast<double>(rate.num) / rate.den : 0.0, rate.num, rate.den));
+        FSettings.FrameRate = rate;
+        if (FSettings.VideoDisable)
+            stream->discard = AVDISCARD_ALL;
+        else if (FSettings.VideoDiscard != 0)
+            stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
+        break;
+    }
+    case AVMEDIA_TYPE_AUDIO:
+        ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_AUDIO),
+                            AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_AUDIO_PARAM);
+        FSettings.AudioChannelLayout = context->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
+                                           ? static_cast<int64_t>(context->ch_layout.u.mask)
+                                           : 0;
+        FSettings.AudioChannels = context->ch_layout.nb_channels;
+        FSettings.AudioSampleRate = context->sample_rate;
+        FSettings.AudioSampleFmt = context->sample_fmt;
+        if (FSettings.AudioDisable)
+            stream->discard = AVDISCARD_ALL;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        if (FSettings.SubtitleDisable)
+            stream->discard = AVDISCARD_ALL;
+        break;
+    default:
+        break;
+    }
+}
+
+void TCustomFFmpeg::CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasAudio, bool& hasSubtitle) const
+{
+    hasVideo = hasAudio = hasSubtitle = false;
+    for (size_t f = 0; f < FInputFiles.size() && (!firstOnly || f == 0); ++f) {
+        const AVFormatContext* context = FInputFiles[f].Context;
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const int type = context->streams[i]->codecpar->codec_type;
+            if (type < AVMEDIA_TYPE_UNKNOWN || type > AVMEDIA_TYPE_ATTACHMENT)
+                throw FFmpegException("invalid codec_type of input file");
+            hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
+            hasAudio = hasAudio || type == AVMEDIA_TYPE_AUDIO;
+            hasSubtitle = hasSubtitle || type == AVMEDIA_TYPE_SUBTITLE;
+        }
+    }
+}
+
+bool TCustomFFmpeg::CheckFilterOptions()
+{
+    const bool cropping = FSettings.FrameTopBand || FSettings.FrameBottomBand || FSettings.FrameLeftBand ||
+                          FSettings.FrameRightBand;
+    const bool padding =
+        FSettings.FramePadTop || FSettings.FramePadBottom || FSettings.FramePadLeft || FSettings.FramePadRight;
+    if (!FSettings.VFilters.empty() && cropping) {
+        FLastErrMsg = "Cannot enable crop options and filters at the same time.";
+        return false;
+    }
+    std::string filters = FSettings.VFilters;
+    for (char& c : filters)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (padding)
+        for (const std::string& part : TStrUtils::Split(filters, ",")) {
+            const std::string filter = TStrUtils::Trim(part.substr(0, part.find('=')));
+            if (filter == "crop" || filter == "rotate" || filter == "scale" || filter == "transpose") {
+                FLastErrMsg = "Cannot enable pad options and the filters which resize frame at the same time. "
+                              "(crop, rotate, scale, transpose, etc.)";
+                return false;
+            }
+        }
+    return true;
+}
+
+int TCustomFFmpeg::FailOutput(const std::string& text)
+{
+    FLastErrMsg = text;
+    FSettings.FileIFormat = nullptr;
+    FSettings.FileOFormat = nullptr;
+    return -1;
+}
+
+int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
+{
+    if (!CheckFilterOptions())
+        return -1;
+    if (OutputFileCount() >= MaxOutputFiles)
+        return FailOutput("Too many output files");
+
+    const std::string libName = ToLibFileName(fileName);
+    AVFormatContext* context = nullptr;
+    const int allocated =
+        AVFormatLib.avformat_alloc_output_context2(&context, FSettings.FileOFormat, nullptr, libName.c_str());
+    if (allocated == AVERROR(ENOMEM))
+        throw FFmpegException("avformat_alloc_context failed");
+    if (!context)
+        return FailOutput(FormatText("Unable to find a suitable output format for '%s'", fileName.c_str()));
+    InstallUnicodeIO(context);
+    const AVOutputFormat* format = context->oformat;
+
+    bool useVideo = FSettings.VideoStreamCopy || format->video_codec != AV_CODEC_ID_NONE ||
+                    !FSettings.VideoCodecName.empty();
+    bool useAudio = FSettings.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE ||
+                    !FSettings.AudioCodecName.empty();
+    bool useSubtitle = FSettings.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE ||
+                       !FSettings.SubtitleCodecName.empty();
+    if (!FInputFiles.empty()) {
+        bool hasVideo, hasAudio, hasSubtitle;
+        try {
+            CheckInputStreams(false, hasVideo, hasAudio, hasSubtitle);
+        } catch (const std::exception& e) {
+            AVFormatLib.avformat_free_context(context);
+            return FailOutput(FormatText("check_audio_video_sub_inputs fail: %s", e.what()));
+        }
+        useVideo = useVideo && hasVideo;
+        useAudio = useAudio && hasAudio;
+        useSubtitle = useSubtitle && hasSubtitle;
+    }
+    useVideo = useVideo && !FSettings.VideoDisable;
+    useAudio = useAudio && !FSettings.AudioDisable;
+    useSubtitle = useSubtitle && !FSettings.SubtitleDisable;
+
+    // The streams are created with the file already counted, as the
+    // "newvideo" family later does.
+    FOutputFiles.push_back(context);
+    FOutputStreams.emplace_back();
+    const auto fail = [this, context](const std::string& text) {
+        FOutputFiles.pop_back();
+        for (TOutputStreamSetup& setup : FOutputStreams.back())
+            AVCodecLib.avcodec_free_context(&setup.Codec);
+        FOutputStreams.pop_back();
+        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
+            AVFormatLib.avio_closep(&context->pb);
+        AVFormatLib.avformat_free_context(context);
+        return FailOutput(text);
+    };
+    const struct {
+        bool Use;
+        void (TCustomFFmpeg::*Add)(AVFormatContext*);
+        const char* Text;
+    } kinds[] = {{useVideo, &TCustomFFmpeg::AddVideoStream, "new_video_stream fail: %s"},
+                 {useAudio, &TCustomFFmpeg::AddAudioStream, "new_audio_stream fail: %s"},
+                 {useSubtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream fail: %s"}};
+    for (const auto& kind : kinds) {
+        if (!kind.Use)
+            continue;
+        try {
+            (this->*kind.Add)(context);
+        } catch (const std::exception& e) {
+            std::string text = kind.Text;
+            text.replace(text.find("%s"), 2, e.what());
+            return fail(text);
+        }
+    }
+
+    if (FSettings.RecTimestamp != 0) {
+        const std::time_t seconds = static_cast<std::time_t>(FSettings.RecTimestamp);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+        AVUtilLib.av_dict_set(&context->metadata, "creation_time", text, 0);
+    }
+    for (auto entry = FSettings.Metadata.rbegin(); entry != FSettings.Metadata.rend(); ++entry)
+        AVUtilLib.av_dict_set(&context->metadata, entry->first.c_str(), entry->second.c_str(), 0);
+    FSettings.Metadata.clear();
+
+    // The image sequence muxer checks its names only when it writes; the
+    // name is checked here so the task fails before it runs.
+    const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
+    if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
+        return fail(OpenErrorText(fileName, AVERROR(EDOM)));
+    if (!(format->flags & AVFMT_NOFILE) &&
+        OpenFileIO(&context->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
+        return fail(FormatText("Could not open '%s'", fileName.c_str()));
+
+    context->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
+    // Muxers that know a preload or a loop count take them as options.
+    AVUtilLib.av_opt_set_int(context, "preload", static_cast<int64_t>(FSettings.MuxPreload * 1000000),
+                             AV_OPT_SEARCH_CHILDREN);
+    if (FSettings.LoopOutput >= 0)
+        AVUtilLib.av_opt_set_int(context, "loop", FSettings.LoopOutput, AV_OPT_SEARCH_CHILDREN);
+    context->flags |= AVFMT_FLAG_NONBLOCK;
+    ApplyGenericOptions(context, FGenericOptions.FormatOptions(), AV_OPT_FLAG_ENCODING_PARAM);
+
+    FSettings.FileIFormat = nullptr;
+    FSettings.FileOFormat = nullptr;
+    return OutputFileCount();
+}
+
+void TCustomFFmpeg::FreeMediaResources()
+{
+    CloseCodecs();
+    ReleaseRun();
+    FGenericOptions.Free();
+    for (size_t i = 0; i < FOutputFiles.size(); ++i) {
+        AVFormatContext* context = FOutputFiles[i];
+        for (TOutputStreamSetup& setup : FOutputStreams[i])
+            AVCodecLib.avcodec_free_context(&setup.Codec);
+        if (!(context->oformat->flags & AVFMT_NOFILE) && context->pb)
+            AVFormatLib.avio_closep(&context->pb);
+        // An output that never received a byte is no output.
+        const std::string name = context->url ? FromLibFileName(context->url) : std::string();
+        if (!name.empty() && IsEmptyFile(name))
+            std::filesystem::remove(name);
+        AVFormatLib.avformat_free_context(context);
+    }
+    FOutputFiles.clear();
+    FOutputStreams.clear();
+    for (TInputFileSetup& file : FInputFiles) {
+        for (AVCodecContext*& decoder : file.Decoders)
+            AVCodecLib.avcodec_free_context(&decoder);
+        AVFormatLib.avformat_close_input(&file.Context);
+    }
+    FInputFiles.clear();
+    FSettings.IntraMatrix.clear();
+    FSettings.InterMatrix.clear();
+    FSettings.VStatsFilename.clear();
+    FSettings.VideoCodecName.clear();
+    FSettings.AudioCodecName.clear();
+    FSettings.SubtitleCodecName.clear();
+    FSettings.VideoStandard.clear();
+    FSettings.VideoRCOverrideString.clear();
+    FSettings.AudioLanguage.clear();
+    FSettings.SubtitleLanguage.clear();
+    FSettings.SubtitleCodecTag = 0;
 }

@@ -29,7 +29,7 @@
 #include <string>
 
 class TAVProbe;
-class TFFmpegList;
+class TFFmpeg;
 
 enum THookAction { haContinue = 0, haIgnore = 1, haStop = 2 };
 
@@ -112,8 +112,18 @@ public:
     TCustomHookEvent OnCustomHook;
 
 protected:
+    // The end of one task: its OnTerminate, then the end of the run or the
+    // next task (from the ending worker). Holds the event lock throughout.
+    virtual void DoTerminate(TFFmpeg& task);
+
     struct TState;
     std::unique_ptr<TState> FState;
+
+private:
+    void BindHooks(TFFmpeg& task, const TOutputOptions& options);
+    void DeliverTerminate(int index, bool finished, bool exception, const std::string& message);
+    void StartNextTask();
+    void UpdatePreviewFlags();
 };
 
 // The class hosts use.

@@ -30,15 +30,20 @@
     X(av_get_bits_per_sample)          \
     X(av_get_exact_bits_per_sample)    \
     X(av_get_profile_name)             \
+    X(av_new_packet)                   \
     X(av_packet_alloc)                 \
+    X(av_packet_clone)                 \
     X(av_packet_free)                  \
+    X(av_packet_get_side_data)         \
     X(av_packet_ref)                   \
     X(av_packet_rescale_ts)            \
     X(av_packet_unref)                 \
     X(avcodec_alloc_context3)          \
     X(avcodec_close)                   \
+    X(avcodec_decode_subtitle2)        \
     X(avcodec_descriptor_get)          \
     X(avcodec_descriptor_get_by_name)  \
+    X(avcodec_encode_subtitle)         \
     X(avcodec_find_decoder)            \
     X(avcodec_find_decoder_by_name)    \
     X(avcodec_find_encoder)            \
@@ -55,7 +60,8 @@
     X(avcodec_receive_packet)          \
     X(avcodec_send_frame)              \
     X(avcodec_send_packet)             \
-    X(avcodec_string)
+    X(avcodec_string)                  \
+    X(avsubtitle_free)
 
 // libavdevice: bound for completeness of the set; no component requests it.
 #define CONVOY_AVDEVICE_ENTRY_POINTS(X) \
@@ -77,8 +83,11 @@
 
 // libavformat: containers and I/O (engine, probe, player).
 #define CONVOY_AVFORMAT_ENTRY_POINTS(X) \
+    X(av_codec_get_id)                  \
+    X(av_codec_get_tag)                 \
     X(av_demuxer_iterate)               \
     X(av_dump_format)                   \
+    X(av_filename_number_test)          \
     X(av_find_best_stream)              \
     X(av_find_input_format)             \
     X(av_guess_codec)                   \
@@ -112,20 +121,34 @@
 
 // libavutil: memory, options, dictionaries, frames, logging (all components).
 #define CONVOY_AVUTIL_ENTRY_POINTS(X)   \
+    X(av_audio_fifo_alloc)              \
+    X(av_audio_fifo_free)               \
+    X(av_audio_fifo_read)               \
+    X(av_audio_fifo_realloc)            \
+    X(av_audio_fifo_size)               \
+    X(av_audio_fifo_write)              \
+    X(av_channel_layout_copy)           \
     X(av_channel_layout_default)        \
     X(av_channel_layout_describe)       \
+    X(av_channel_layout_from_mask)      \
     X(av_channel_layout_uninit)         \
     X(av_dict_copy)                     \
     X(av_dict_free)                     \
     X(av_dict_get)                      \
     X(av_dict_set)                      \
+    X(av_find_nearest_q_idx)            \
     X(av_frame_alloc)                   \
+    X(av_frame_apply_cropping)          \
+    X(av_frame_clone)                   \
     X(av_frame_free)                    \
     X(av_frame_get_buffer)              \
+    X(av_frame_make_writable)           \
     X(av_frame_unref)                   \
     X(av_free)                          \
     X(av_freep)                         \
+    X(av_get_bytes_per_sample)          \
     X(av_get_media_type_string)         \
+    X(av_get_packed_sample_fmt)         \
     X(av_get_pix_fmt)                   \
     X(av_get_pix_fmt_name)              \
     X(av_get_pix_fmt_string)            \
@@ -146,6 +169,7 @@
     X(av_opt_next)                      \
     X(av_opt_set)                       \
     X(av_opt_set_defaults)              \
+    X(av_opt_set_from_string)           \
     X(av_opt_set_int)                   \
     X(av_parse_time)                    \
     X(av_parse_video_rate)              \
@@ -153,6 +177,8 @@
     X(av_reduce)                        \
     X(av_rescale)                       \
     X(av_rescale_q)                     \
+    X(av_sample_fmt_is_planar)          \
+    X(av_samples_set_silence)           \
     X(av_strdup)                        \
     X(av_strerror)
 
@@ -170,6 +196,7 @@
     X(swr_convert)                        \
     X(swr_free)                           \
     X(swr_get_delay)                      \
+    X(swr_get_out_samples)                \
     X(swr_init)                           \
     X(swr_set_compensation)
 

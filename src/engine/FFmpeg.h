@@ -1,0 +1,74 @@
+#pragma once
+
+// One encoding task of the component: the engine plus its index, copies of
+// its option records, a probe of its own, and the run control (worker
+// thread, pause, stop, termination).
+
+#include "engine/CustomFFmpeg.h"
+#include "engine/InputOptions.h"
+#include "engine/OutputOptions.h"
+#include "probe/AVProbe.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TFFmpeg : public TCustomFFmpeg {
+public:
+    TFFmpeg();
+    ~TFFmpeg() override;
+
+    std::atomic<int> Index{-1};
+    TInputOptions InputOptions;
+    TOutputOptions OutputOptions;
+    TAVProbe Probe;
+
+    // The input record's settings (format, start time, program), applied
+    // after its option text.
+    void ApplyInputRecord(const TInputOptions& options);
+    // The output record: target, option text of phase 2, the fields, the
+    // presets; hooks are bound by the component.
+    void ApplyOutputRecord(const TOutputOptions& options);
+    void SetVerbose(int value) { FSettings.Verbose = value; }
+    void SetPreviewFlags(int flags) { FPreviewFlags = flags; }
+    int PreviewFlags() const { return FPreviewFlags; }
+
+    // The task's own start: checks, then runs its worker body on a new
+    // thread (threaded) or on the calling one. Nothing when it is running or
+    // has terminated.
+    void Start(bool threaded, int priority);
+    // Stops a running task (waiting until its worker has ended when asked),
+    // or terminates one that never started.
+    void Stop(bool wait);
+
+    bool Running() const { return FRunning; }
+    bool Terminated() const { return FTerminated; }
+    bool Finished() const { return FFinished; }
+    bool Exception() const { return FException; }
+    std::string ErrorMessage() const;
+    bool HasWorker() const { return FHasWorker; }
+
+protected:
+    void Log(TEngineLogLevel level, const std::string& text) override;
+    std::vector<AVRational> InputVideoFrameRates() const override;
+
+private:
+    void WorkerBody();
+    void Fail(const std::string& message);
+    void TerminationStep();
+    void ApplyOutputFields(const TOutputOptions& options);
+    void WaitForThread(std::thread& thread, const std::atomic<bool>& done);
+
+    std::atomic<bool> FRunning{false};
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+    std::atomic<bool> FException{false};
+    std::atomic<bool> FHasWorker{false};
+    std::atomic<bool> FTerminating{false};
+    std::atomic<bool> FTerminateDone{false};
+    mutable std::mutex FMessageLock;
+    std::string FErrorMessage;
+    std::thread FWorker;
+    std::thread FTerminateThread;
+};

@@ -1,0 +1,472 @@
+// The run set-up: stream records, mapping, codec parameters, pass logs,
+// opened codecs, metadata maps and headers.
+
+#include "engine/CustomFFmpeg.h"
+
+#include "engine/FFmpegException.h"
+#include "media/EntryPoints.h"
+#include "media/FFmpegLoader.h"
+#include "probe/FFUtils.h"
+
+#include <fstream>
+#include <sstream>
+
+std::string MediaTypeName(int type);
+
+namespace {
+
+class TMappingFailure : public FFmpegException {
+public:
+    using FFmpegException::FFmpegException;
+};
+
+}  // namespace
+
+std::string TCustomFFmpeg::DumpAndFail(int outputFile, const std::string& text)
+{
+    AVFormatContext* context = FOutputFiles[static_cast<size_t>(outputFile)];
+    AVFormatLib.av_dump_format(context, outputFile, context->url, 1);
+    throw FFmpegException(text);
+}
+
+void TCustomFFmpeg::BuildInputTables()
+{
+    const int64_t now = AVUtilLib.av_gettime_relative();
+    for (size_t f = 0; f < FInputFiles.size(); ++f) {
+        TInputFileSetup& file = FInputFiles[f];
+        FRun.Files.push_back({false, static_cast<int>(FRun.InputStreams.size()),
+                              static_cast<int>(file.Context->nb_streams)});
+        for (unsigned i = 0; i < file.Context->nb_streams; ++i) {
+            TInputStream ist;
+            ist.FileIndex = static_cast<int>(f);
+            ist.StreamIndex = static_cast<int>(i);
+            ist.Stream = file.Context->streams[i];
+            ist.Decoder = file.Decoders[i];
+            ist.DecoderSlot = file.DecoderSlots[i];
+            if (FSettings.RateEmu)
+                ist.Start = now;
+            FRun.InputStreams.push_back(ist);
+        }
+    }
+}
+
+void TCustomFFmpeg::CountOutputStreams()
+{
+    size_t total = 0;
+    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
+        if (FOutputFiles[k]->nb_streams == 0)
+            DumpAndFail(static_cast<int>(k), FormatText("Output file #%d does not contain any stream", static_cast<int>(k)));
+        total += FOutputFiles[k]->nb_streams;
+    }
+    const std::vector<TStreamMap>& maps = FSettings.StreamMaps;
+    if (!maps.empty() && maps.size() != total)
+        throw FFmpegException("Number of stream maps must match number of output streams");
+    for (const TStreamMap& map : maps) {
+        const auto exists = [this](int file, int stream) {
+            return file >= 0 && file < InputFileCount() && stream >= 0 &&
+                   stream < static_cast<int>(FInputFiles[static_cast<size_t>(file)].Context->nb_streams);
+        };
+        if (!exists(map.FileIndex, map.StreamIndex))
+            throw FFmpegException(FormatText("Could not find input stream #%d.%d", map.FileIndex, map.StreamIndex));
+        if (!exists(map.SyncFileIndex, map.SyncStreamIndex))
+            throw FFmpegException(
+                FormatText("Could not find sync stream #%d.%d", map.SyncFileIndex, map.SyncStreamIndex));
+    }
+    for (size_t k = 0; k < FOutputFiles.size(); ++k)
+        for (unsigned i = 0; i < FOutputFiles[k]->nb_streams; ++i) {
+            TOutputStream ost;
+            ost.FileIndex = static_cast<int>(k);
+            ost.StreamIndex = static_cast<int>(i);
+            ost.Stream = FOutputFiles[k]->streams[i];
+            ost.Setup = &FOutputStreams[k][i];
+            ost.Codec = ost.Setup->Codec;
+            FRun.OutputStreams.push_back(ost);
+        }
+}
+
+int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
+{
+    const auto matches = [&](int index) {
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(index)];
+        return ist.Free && ist.Stream->codecpar->codec_type == type;
+    };
+    (void)ost;
+    if (FSettings.OptProgramID != 0) {
+        for (size_t f = 0; f < FInputFiles.size(); ++f) {
+            const AVFormatContext* context = FInputFiles[f].Context;
+            for (unsigned p = 0; p < context->nb_programs; ++p) {
+                const AVProgram* program = context->programs[p];
+                if (program->id != FSettings.OptProgramID)
+                    continue;
+                for (unsigned s = 0; s < program->nb_stream_indexes; ++s) {
+                    const int index = FRun.Files[f].FirstStream + static_cast<int>(program->stream_index[s]);
+                    if (matches(index))
+                        return index;
+                }
+            }
+        }
+        return -1;
+    }
+    const int count = static_cast<int>(FRun.InputStreams.size());
+    for (int i = 0; i < count; ++i)
+        if (matches(i))
+            return i;
+    for (int i = count - 1; i >= 0; --i)
+        if (FRun.InputStreams[static_cast<size_t>(i)].Stream->codecpar->codec_type == type)
+            return i;
+    return -1;
+}
+
+void TCustomFFmpeg::MapStreams()
+{
+    const std::vector<TStreamMap>& maps = FSettings.StreamMaps;
+    for (size_t n = 0; n < FRun.OutputStreams.size(); ++n) {
+        TOutputStream& ost = FRun.OutputStreams[n];
+        const AVMediaType type = ost.Codec->codec_type;
+        int source;
+        int sync;
+        if (!maps.empty()) {
+            const TStreamMap& map = maps[n];
+            source = FRun.Files[static_cast<size_t>(map.FileIndex)].FirstStream + map.StreamIndex;
+            sync = FRun.Files[static_cast<size_t>(map.SyncFileIndex)].FirstStream + map.SyncStreamIndex;
+            const int sourceType = FRun.InputStreams[static_cast<size_t>(source)].Stream->codecpar->codec_type;
+            if (sourceType != type)
+                DumpAndFail(ost.FileIndex,
+                            FormatText("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", map.FileIndex,
+                                       map.StreamIndex, MediaTypeName(sourceType).c_str(), ost.FileIndex,
+                                       ost.StreamIndex, MediaTypeName(type).c_str()));
+        } else {
+            source = FindSource(ost, type);
+            if (source < 0)
+                DumpAndFail(ost.FileIndex,
+                            FormatText("Could not find input stream matching output stream #%d.%d (%s)",
+                                       ost.FileIndex, ost.StreamIndex, MediaTypeName(type).c_str()));
+            sync = source;
+        }
+        ost.SourceIndex = source;
+        ost.SyncIndex = sync;
+        FRun.InputStreams[static_cast<size_t>(source)].Free = false;
+    }
+}
+
+void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& ist)
+{
+    const AVCodecParameters* in = ist.Stream->codecpar;
+    AVCodecParameters* out = ost.Stream->codecpar;
+    const AVMediaType type = in->codec_type;
+    if (type == AVMEDIA_TYPE_VIDEO) {
+        if (Callbacks.CustomHook)
+            throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+        if (FSettings.UsingVHook)
+            throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+        if (FPreviewFlags != 0)
+            throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+    } else if (type == AVMEDIA_TYPE_AUDIO) {
+        if (FSettings.AudioVolume != 256)
+            throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
+    } else if (type != AVMEDIA_TYPE_SUBTITLE) {
+        throw FFmpegException("invalid codec_type of output stream");
+    }
+    const uint32_t ownTag = ost.Codec->codec_tag;
+    AVCodecLib.avcodec_parameters_copy(out, in);
+    const AVOutputFormat* format = FOutputFiles[static_cast<size_t>(ost.FileIndex)]->oformat;
+    out->codec_tag = ownTag;
+    if (ownTag == 0 && (!format->codec_tag ||
+                        AVFormatLib.av_codec_get_id(format->codec_tag, in->codec_tag) != AV_CODEC_ID_NONE ||
+                        AVFormatLib.av_codec_get_tag(format->codec_tag, in->codec_id) == 0))
+        out->codec_tag = in->codec_tag;
+    if (type == AVMEDIA_TYPE_AUDIO &&
+        ((in->codec_id == AV_CODEC_ID_MP3 && out->block_align == 1) || in->codec_id == AV_CODEC_ID_AC3))
+        out->block_align = 0;
+    ost.Stream->time_base = ist.Stream->time_base;
+    ost.Stream->avg_frame_rate = ist.Stream->avg_frame_rate;
+    ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
+    if (ist.Stream->sample_aspect_ratio.num != 0)
+        ost.Stream->sample_aspect_ratio = ist.Stream->sample_aspect_ratio;
+}
+
+void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
+{
+    AVCodecContext* codec = ost.Codec;
+    switch (codec->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        ost.Fifo = AVUtilLib.av_audio_fifo_alloc(codec->sample_fmt, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 1, 1024);
+        if (!ost.Fifo)
+            throw FFmpegException("av_fifo_alloc fail");
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        if (codec->pix_fmt == AV_PIX_FMT_NONE)
+            throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
+        ost.Picture = AVUtilLib.av_frame_alloc();
+        if (!ost.Picture)
+            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+        ost.Picture->format = codec->pix_fmt;
+        ost.Picture->width = codec->width;
+        ost.Picture->height = codec->height;
+        if (AVUtilLib.av_frame_get_buffer(ost.Picture, 0) < 0)
+            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+        codec->bits_per_raw_sample = 0;
+        break;
+    default:
+        throw FFmpegException("invalid codec_type of output stream");
+    }
+    ost.EncodingNeeded = true;
+    ist.DecodingNeeded = true;
+}
+
+void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
+{
+    AVCodecContext* codec = ost.Codec;
+    if (!(codec->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+        return;
+    std::string name = FormatText("%s-%d.log",
+                                  FSettings.PassLogFileName.empty() ? "ffmpeg2pass"
+                                                                    : FSettings.PassLogFileName.c_str(),
+                                  position);
+    if (name.size() > 1023)
+        name.resize(1023);
+    if (codec->flags & AV_CODEC_FLAG_PASS1) {
+        ost.LogFile = std::fopen(name.c_str(), "w");
+        if (!ost.LogFile)
+            throw FFmpegException(FormatText("Cannot write log file %s for pass-1 encoding", name.c_str()));
+        return;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        throw FFmpegException(FormatText("Cannot read log file %s for pass-2 encoding", name.c_str()));
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::vector<char> buffer(content.str().begin(), content.str().end());
+    const std::string text = content.str();
+    buffer.assign(text.begin(), text.end());
+    buffer.push_back('\0');
+    FRun.PassLogBuffers.push_back(std::move(buffer));
+    codec->stats_in = FRun.PassLogBuffers.back().data();
+}
+
+void TCustomFFmpeg::OpenEncoders()
+{
+    for (TOutputStream& ost : FRun.OutputStreams) {
+        if (!ost.EncodingNeeded)
+            continue;
+        const AVCodec* encoder = ost.Setup->Encoder ? ost.Setup->Encoder
+                                                    : AVCodecLib.avcodec_find_encoder(ost.Codec->codec_id);
+        const std::string typeName = MediaTypeName(ost.Codec->codec_type);
+        if (!encoder)
+            throw FFmpegException(FormatText("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
+                                             ost.Codec->codec_id, ost.FileIndex, ost.StreamIndex, typeName.c_str()));
+        int opened;
+        {
+            std::lock_guard lock(CodecLock());
+            opened = AVCodecLib.avcodec_open2(ost.Codec, encoder, nullptr);
+        }
+        if (opened < 0)
+            throw FFmpegException(FormatText("Error while opening encoder for output stream #%d.%d (%s) - maybe "
+                                             "incorrect parameters such as bit_rate, rate, width or height",
+                                             ost.FileIndex, ost.StreamIndex, typeName.c_str()));
+        ost.EncoderOpen = true;
+        AVCodecLib.avcodec_parameters_from_context(ost.Stream->codecpar, ost.Codec);
+        ost.Stream->time_base = ost.Codec->time_base;
+        if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO)
+            ost.Stream->avg_frame_rate = ost.Codec->framerate;
+        FRun.ExtraSize += ost.Codec->extradata_size;
+    }
+}
+
+void TCustomFFmpeg::OpenDecoders()
+{
+    for (TInputStream& ist : FRun.InputStreams) {
+        if (!ist.DecodingNeeded)
+            continue;
+        const AVCodec* decoder = ist.DecoderSlot ? ist.DecoderSlot
+                                                 : AVCodecLib.avcodec_find_decoder(ist.Stream->codecpar->codec_id);
+        const std::string typeName = MediaTypeName(ist.Stream->codecpar->codec_type);
+        if (!decoder)
+            throw FFmpegException(FormatText("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                                             ist.Stream->codecpar->codec_id, ist.FileIndex, ist.StreamIndex,
+                                             typeName.c_str()));
+        int opened;
+        {
+            std::lock_guard lock(CodecLock());
+            opened = AVCodecLib.avcodec_open2(ist.Decoder, decoder, nullptr);
+        }
+        if (opened < 0)
+            throw FFmpegException(FormatText("Error while opening decoder for input stream #%d.%d (%s)",
+                                             ist.FileIndex, ist.StreamIndex, typeName.c_str()));
+        ist.DecoderOpen = true;
+    }
+}
+
+void TCustomFFmpeg::SetUpBitstreamFilters(TOutputStream& ost)
+{
+    AVCodecParameters* parameters = ost.Stream->codecpar;
+    for (const TBitstreamFilterEntry& entry : ost.Setup->Filters) {
+        const AVBitStreamFilter* filter = AVCodecLib.av_bsf_get_by_name(entry.Name.c_str());
+        AVBSFContext* context = nullptr;
+        if (!filter || AVCodecLib.av_bsf_alloc(filter, &context) < 0)
+            throw FFmpegException(FormatText("Unknown bitstream filter %s", entry.Name.c_str()));
+        ost.Filters.push_back(context);
+        AVCodecLib.avcodec_parameters_copy(context->par_in, parameters);
+        context->time_base_in = ost.Stream->time_base;
+        if (!entry.Args.empty())
+            AVUtilLib.av_opt_set_from_string(context->priv_data, entry.Args.c_str(), nullptr, "=", ":");
+        if (AVCodecLib.av_bsf_init(context) < 0)
+            throw FFmpegException(FormatText("Unknown bitstream filter %s", entry.Name.c_str()));
+        parameters = context->par_out;
+    }
+    if (!ost.Filters.empty())
+        AVCodecLib.avcodec_parameters_copy(ost.Stream->codecpar, ost.Filters.back()->par_out);
+}
+
+void TCustomFFmpeg::MapMetadata()
+{
+    for (const TMetaDataMap& map : FSettings.MetaDataMaps) {
+        if (map.OutFile < 0 || map.OutFile >= OutputFileCount()) {
+            const std::string text = FormatText("Invalid output file index %d map_meta_data(%d,%d)", map.OutFile,
+                                                map.OutFile, map.InFile);
+            Log(elError, text);
+            throw FFmpegException(text);
+        }
+        if (map.InFile < 0 || map.InFile >= InputFileCount()) {
+            const std::string text = FormatText("Invalid input file index %d map_meta_data(%d,%d)", map.InFile,
+                                                map.OutFile, map.InFile);
+            Log(elError, text);
+            throw FFmpegException(text);
+        }
+        AVUtilLib.av_dict_copy(&FOutputFiles[static_cast<size_t>(map.OutFile)]->metadata,
+                               FInputFiles[static_cast<size_t>(map.InFile)].Context->metadata, 0);
+    }
+}
+
+void TCustomFFmpeg::WriteHeaders()
+{
+    for (size_t k = 0; k < FOutputFiles.size(); ++k)
+        if (AVFormatLib.avformat_write_header(FOutputFiles[k], nullptr) < 0) {
+            const std::string text = FormatText(
+                "Could not write header for output file #%d (incorrect codec parameters ?)", static_cast<int>(k));
+            Log(elError, text);
+            throw FFmpegException(text);
+        }
+}
+
+void TCustomFFmpeg::ReportMapping()
+{
+    for (size_t k = 0; k < FOutputFiles.size(); ++k)
+        AVFormatLib.av_dump_format(FOutputFiles[k], static_cast<int>(k), FOutputFiles[k]->url, 1);
+    if (FSettings.Verbose < 0)
+        return;
+    Log(elVerbose, "Stream mapping:");
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        std::string line = FormatText("  Stream #%d.%d -> #%d.%d (%s)", ist.FileIndex, ist.StreamIndex, ost.FileIndex,
+                                      ost.StreamIndex, MediaTypeName(ost.Codec->codec_type).c_str());
+        if (ost.SyncIndex != ost.SourceIndex) {
+            const TInputStream& sync = FRun.InputStreams[static_cast<size_t>(ost.SyncIndex)];
+            line += FormatText(" [sync #%d.%d (%s)]", sync.FileIndex, sync.StreamIndex,
+                               MediaTypeName(sync.Stream->codecpar->codec_type).c_str());
+        }
+        Log(elVerbose, line);
+    }
+}
+
+void TCustomFFmpeg::PrepareRun()
+{
+    ReleaseRun();
+    BuildInputTables();
+    CountOutputStreams();
+    MapStreams();
+
+    int position = 0;
+    for (TOutputStream& ost : FRun.OutputStreams) {
+        TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        const char* language = nullptr;
+        if (const AVDictionaryEntry* entry = AVUtilLib.av_dict_get(ist.Stream->metadata, "language", nullptr, 0))
+            language = entry->value;
+        if (language && !AVUtilLib.av_dict_get(ost.Stream->metadata, "language", nullptr, 0))
+            AVUtilLib.av_dict_set(&ost.Stream->metadata, "language", language, 0);
+        ost.Stream->disposition = ist.Stream->disposition;
+        ost.Codec->bits_per_raw_sample = ist.Stream->codecpar->bits_per_raw_sample;
+        ost.Codec->chroma_sample_location = ist.Stream->codecpar->chroma_location;
+        if (ost.Setup->Copy)
+            SetCopyParameters(ost, ist);
+        else
+            SetEncodingParameters(ost, ist);
+        if (ost.EncodingNeeded)
+            OpenPassLog(ost, position);
+        ++position;
+    }
+
+    // The mapping is reported before any later failure, so the log shows
+    // what failed.
+    try {
+        OpenEncoders();
+        OpenDecoders();
+    } catch (...) {
+        ReportMapping();
+        throw;
+    }
+    for (TInputStream& ist : FRun.InputStreams) {
+        ist.Pts = 0;
+        ist.NextPts = AV_NOPTS_VALUE;
+        ist.IsStart = true;
+    }
+    try {
+        MapMetadata();
+        for (TOutputStream& ost : FRun.OutputStreams)
+            SetUpBitstreamFilters(ost);
+        WriteHeaders();
+    } catch (...) {
+        ReportMapping();
+        throw;
+    }
+    ReportMapping();
+
+    FRun.Packet = AVCodecLib.av_packet_alloc();
+    FRun.OutPacket = AVCodecLib.av_packet_alloc();
+    FRun.Frame = AVUtilLib.av_frame_alloc();
+    if (!FRun.Packet || !FRun.OutPacket || !FRun.Frame)
+        throw FFmpegException("av_mallocz fail");
+}
+
+void TCustomFFmpeg::CloseCodecs()
+{
+    for (TOutputStream& ost : FRun.OutputStreams)
+        if (ost.EncoderOpen) {
+            ost.Codec->stats_in = nullptr;
+            std::lock_guard lock(CodecLock());
+            AVCodecLib.avcodec_close(ost.Codec);
+            ost.EncoderOpen = false;
+        }
+    for (TInputStream& ist : FRun.InputStreams)
+        if (ist.DecoderOpen) {
+            std::lock_guard lock(CodecLock());
+            AVCodecLib.avcodec_close(ist.Decoder);
+            ist.DecoderOpen = false;
+        }
+}
+
+void TCustomFFmpeg::ReleaseRun()
+{
+    for (TOutputStream& ost : FRun.OutputStreams) {
+        if (ost.Codec)
+            ost.Codec->stats_in = nullptr;
+        SwScaleLib.sws_freeContext(ost.Scaler);
+        AVUtilLib.av_frame_free(&ost.Picture);
+        SwResampleLib.swr_free(&ost.Resampler);
+        if (ost.Fifo)
+            AVUtilLib.av_audio_fifo_free(ost.Fifo);
+        for (AVBSFContext*& filter : ost.Filters)
+            AVCodecLib.av_bsf_free(&filter);
+        if (ost.LogFile)
+            std::fclose(ost.LogFile);
+    }
+    if (FRun.Packet)
+        AVCodecLib.av_packet_free(&FRun.Packet);
+    if (FRun.OutPacket)
+        AVCodecLib.av_packet_free(&FRun.OutPacket);
+    if (FRun.Frame)
+        AVUtilLib.av_frame_free(&FRun.Frame);
+    FRun = TRunState{};
+}

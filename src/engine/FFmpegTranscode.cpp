@@ -1,0 +1,539 @@
+// The transcode loop: choosing the input, reading and adjusting packets,
+// decoding, stream copy, flushing, writing and the progress report.
+
+#include "engine/CustomFFmpeg.h"
+
+#include "engine/FFmpegException.h"
+#include "media/EntryPoints.h"
+#include "probe/FFUtils.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+std::string MediaTypeName(int type);
+
+namespace {
+
+constexpr AVRational MicrosecondBase{1, 1000000};
+
+}  // namespace
+
+void TCustomFFmpeg::RequestStop()
+{
+    FStopRequested = true;
+    std::lock_guard lock(FPauseLock);
+    FPauseChanged.notify_all();
+}
+
+void TCustomFFmpeg::SetPaused(bool paused)
+{
+    std::lock_guard lock(FPauseLock);
+    FPaused = paused;
+    FPauseChanged.notify_all();
+}
+
+bool TCustomFFmpeg::Paused() const
+{
+    std::lock_guard lock(FPauseLock);
+    return FPaused;
+}
+
+void TCustomFFmpeg::WaitWhilePaused()
+{
+    std::unique_lock lock(FPauseLock);
+    FPauseChanged.wait(lock, [this] { return !FPaused || FStopRequested; });
+}
+
+double TCustomFFmpeg::OutputPosition(const TOutputStream& ost) const
+{
+    if (ost.EncodingNeeded && ost.Codec->codec_type != AVMEDIA_TYPE_SUBTITLE)
+        return static_cast<double>(ost.SyncOpts) * av_q2d(ost.Codec->time_base);
+    if (ost.LastDts == AV_NOPTS_VALUE)
+        return 0.0;
+    return static_cast<double>(ost.LastDts) * av_q2d(ost.Stream->time_base);
+}
+
+int TCustomFFmpeg::ChooseInputFile(bool& limitReached)
+{
+    limitReached = false;
+    double inputMin = 1e100;
+    double outputMin = 1e100;
+    int chosen = -1;
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        if (FRun.NoPacket[static_cast<size_t>(ist.FileIndex)])
+            continue;
+        const double outputPos = OutputPosition(ost);
+        const double inputPos = static_cast<double>(ist.Pts);
+        if (!FRun.Files[static_cast<size_t>(ist.FileIndex)].EOFReached) {
+            if (inputPos < inputMin) {
+                inputMin = inputPos;
+                if (FSettings.InputSync)
+                    chosen = ist.FileIndex;
+            }
+            if (outputPos < outputMin) {
+                outputMin = outputPos;
+                if (!FSettings.InputSync)
+                    chosen = ist.FileIndex;
+            }
+        }
+        const int type = ost.Codec->codec_type;
+        if (type >= 0 && type < 4 && ost.FrameNumber >= FSettings.MaxFrames[static_cast<size_t>(type)]) {
+            chosen = -1;
+            break;
+        }
+    }
+    if (chosen >= 0 && FSettings.RecordingTime != INT64_MAX &&
+        outputMin >= static_cast<double>(FSettings.RecordingTime) / 1000000.0)
+        limitReached = true;
+    return chosen;
+}
+
+void TCustomFFmpeg::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket* packet)
+{
+    TInputFileSetup& file = FInputFiles[static_cast<size_t>(fileIndex)];
+    const AVRational base = ist.Stream->time_base;
+    const int64_t offset = AVUtilLib.av_rescale_q(file.TSOffset, MicrosecondBase, base);
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += offset;
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += offset;
+    const size_t index = static_cast<size_t>(packet->stream_index);
+    if (index < file.TSScale.size() && file.TSScale[index] != 0.0) {
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts = std::llround(static_cast<double>(packet->pts) * file.TSScale[index]);
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts = std::llround(static_cast<double>(packet->dts) * file.TSScale[index]);
+    }
+    if (packet->dts == AV_NOPTS_VALUE || ist.NextPts == AV_NOPTS_VALUE ||
+        !(file.Context->iformat->flags & AVFMT_TS_DISCONT) || FSettings.CopyTS)
+        return;
+    const int64_t dts = AVUtilLib.av_rescale_q(packet->dts, base, MicrosecondBase);
+    const int64_t delta = dts - ist.NextPts;
+    if (std::llabs(delta) > static_cast<int64_t>(FSettings.DtsDeltaThreshold * 1000000) || dts + 1 < ist.Pts) {
+        file.TSOffset -= delta;
+        if (FSettings.Verbose > 2)
+            Log(elVerbose, FormatText("timestamp discontinuity %d, new offset= %d", static_cast<int>(delta),
+                                      static_cast<int>(file.TSOffset)));
+        const int64_t shift = AVUtilLib.av_rescale_q(delta, MicrosecondBase, base);
+        packet->dts -= shift;
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= shift;
+    }
+}
+
+bool TCustomFFmpeg::Transcode()
+{
+    PrepareRun();
+    FRun.TimerStart = AVUtilLib.av_gettime_relative();
+    FRun.LastReportTime = FRun.TimerStart;
+    FRun.NoPacket.fill(false);
+    FRun.NoPacketCount = 0;
+
+    while (!FStopRequested) {
+        WaitWhilePaused();
+        if (FStopRequested)
+            break;
+        bool limitReached = false;
+        const int fileIndex = ChooseInputFile(limitReached);
+        if (fileIndex < 0) {
+            if (FRun.NoPacketCount != 0) {
+                FRun.NoPacket.fill(false);
+                FRun.NoPacketCount = 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            break;
+        }
+        if (limitReached)
+            break;
+        AVFormatContext* first = FOutputFiles.front();
+        if (FSettings.LimitFileSize != 0 && first->pb &&
+            AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR) > FSettings.LimitFileSize)
+            break;
+
+        AVFormatContext* input = FInputFiles[static_cast<size_t>(fileIndex)].Context;
+        AVPacket* packet = FRun.Packet;
+        const int read = AVFormatLib.av_read_frame(input, packet);
+        if (read == AVERROR(EAGAIN)) {
+            FRun.NoPacket[static_cast<size_t>(fileIndex)] = true;
+            ++FRun.NoPacketCount;
+            continue;
+        }
+        if (read < 0) {
+            FRun.Files[static_cast<size_t>(fileIndex)].EOFReached = true;
+            if (FSettings.OptShortest)
+                break;
+            continue;
+        }
+        FRun.NoPacket.fill(false);
+        FRun.NoPacketCount = 0;
+
+        const TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
+        if (packet->stream_index < record.StreamCount) {
+            TInputStream& ist = FRun.InputStreams[static_cast<size_t>(record.FirstStream + packet->stream_index)];
+            if (!ist.Free) {
+                AdjustTimestamps(fileIndex, ist, packet);
+                if (ProcessPacket(ist, packet) < 0) {
+                    const std::string text =
+                        FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex, ist.StreamIndex,
+                                   MediaTypeName(ist.Stream->codecpar->codec_type).c_str());
+                    AVCodecLib.av_packet_unref(packet);
+                    if (FSettings.ExitOnError)
+                        throw FFmpegException(text);
+                    if (FSettings.Verbose >= 0)
+                        Log(elVerbose, text);
+                    continue;
+                }
+            }
+        }
+        AVCodecLib.av_packet_unref(packet);
+        const int64_t now = AVUtilLib.av_gettime_relative();
+        if (now - FRun.LastReportTime > FProgressInterval) {
+            Report(false);
+            FRun.LastReportTime = now;
+        }
+    }
+
+    for (TInputStream& ist : FRun.InputStreams)
+        if (ist.DecodingNeeded)
+            ProcessPacket(ist, nullptr);
+    for (AVFormatContext* file : FOutputFiles)
+        AVFormatLib.av_write_trailer(file);
+    Report(true);
+    CloseCodecs();
+    const bool finished = !FStopRequested;
+    ReleaseRun();
+    return finished;
+}
+
+int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet)
+{
+    if (ist.NextPts == AV_NOPTS_VALUE)
+        ist.NextPts = ist.Pts;
+    if (packet && packet->dts != AV_NOPTS_VALUE)
+        ist.NextPts = ist.Pts = AVUtilLib.av_rescale_q(packet->dts, ist.Stream->time_base, MicrosecondBase);
+    const AVCodecParameters* parameters = ist.Stream->codecpar;
+
+    if (!ist.DecodingNeeded) {
+        if (!packet)
+            return 0;
+        ist.Pts = ist.NextPts;
+        if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->frame_size > 0 && parameters->sample_rate > 0)
+            ist.NextPts += static_cast<int64_t>(1000000) * parameters->frame_size / parameters->sample_rate;
+        else if (packet->duration > 0)
+            ist.NextPts += AVUtilLib.av_rescale_q(packet->duration, ist.Stream->time_base, MicrosecondBase);
+        EmulateRate(ist);
+        if (FSettings.StartTime == 0 || ist.Pts >= FSettings.StartTime)
+            for (TOutputStream& ost : FRun.OutputStreams)
+                if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && !ost.EncodingNeeded)
+                    CopyPacket(ost, ist, packet);
+        return 0;
+    }
+
+    AVCodecContext* decoder = ist.Decoder;
+    if (parameters->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        if (!packet)
+            return 0;
+        AVSubtitle subtitle{};
+        int gotSubtitle = 0;
+        if (AVCodecLib.avcodec_decode_subtitle2(decoder, &subtitle, &gotSubtitle,
+                                                const_cast<AVPacket*>(packet)) < 0)
+            return -1;
+        if (gotSubtitle) {
+            ist.Pts = ist.NextPts;
+            if (FSettings.StartTime == 0 || ist.Pts >= FSettings.StartTime)
+                for (TOutputStream& ost : FRun.OutputStreams)
+                    if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded)
+                        SubtitleOut(ost, ist, &subtitle, packet->pts);
+            AVCodecLib.avsubtitle_free(&subtitle);
+        }
+        return 0;
+    }
+
+    const int sent = AVCodecLib.avcodec_send_packet(decoder, packet);
+    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN))
+        return -1;
+    AVFrame* frame = FRun.Frame;
+    for (;;) {
+        const int received = AVCodecLib.avcodec_receive_frame(decoder, frame);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            break;
+        if (received < 0)
+            return -1;
+        ProcessDecodedFrame(ist, frame);
+        AVUtilLib.av_frame_unref(frame);
+    }
+    if (!packet)
+        for (TOutputStream& ost : FRun.OutputStreams)
+            if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded) {
+                if (ost.Codec->codec_type == AVMEDIA_TYPE_AUDIO)
+                    EncodeAudioQueue(ost, true);
+                if (ost.Codec->codec_type != AVMEDIA_TYPE_SUBTITLE)
+                    EncodeFrame(ost, nullptr);
+            }
+    return 0;
+}
+
+void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
+{
+    AVCodecContext* decoder = ist.Decoder;
+    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+        ist.Pts = ist.NextPts;
+        if (frame->sample_rate > 0)
+            ist.NextPts += static_cast<int64_t>(1000000) * frame->nb_samples / frame->sample_rate;
+        ApplyVolume(frame);
+    } else {
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            ist.Pts = AVUtilLib.av_rescale_q(frame->best_effort_timestamp, ist.Stream->time_base, MicrosecondBase);
+        else
+            ist.Pts = ist.NextPts;
+        AVRational rate = decoder->framerate.num != 0 ? decoder->framerate : ist.Stream->avg_frame_rate;
+        if (rate.num == 0 || rate.den == 0)
+            rate = AVRational{25, 1};
+        ist.NextPts = ist.Pts + AVUtilLib.av_rescale_q(1 + frame->repeat_pict / 2, AVRational{rate.den, rate.num},
+                                                      MicrosecondBase);
+        ist.Quality = static_cast<float>(frame->quality);
+    }
+    EmulateRate(ist);
+    if (FSettings.StartTime != 0 && ist.Pts < FSettings.StartTime)
+        return;
+    for (TOutputStream& ost : FRun.OutputStreams) {
+        if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] != &ist || !ost.EncodingNeeded)
+            continue;
+        switch (ost.Codec->codec_type) {
+        case AVMEDIA_TYPE_AUDIO:
+            AudioOut(ost, ist, frame);
+            break;
+        case AVMEDIA_TYPE_VIDEO:
+            VideoOut(ost, ist, frame);
+            break;
+        default:
+            throw FFmpegException("invalid codec_type");
+        }
+    }
+}
+
+void TCustomFFmpeg::EmulateRate(const TInputStream& ist) const
+{
+    if (!FSettings.RateEmu)
+        return;
+    const int64_t ahead = ist.Pts - (AVUtilLib.av_gettime_relative() - ist.Start);
+    if (ahead > 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ahead / 1000));
+}
+
+void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* packet)
+{
+    if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY) && !FSettings.CopyInitialNonKeyFrames)
+        return;
+    if (ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        FRun.AudioSize += packet->size;
+    else if (ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        FRun.VideoSize += packet->size;
+        ++ost.SyncOpts;
+    }
+    AVPacket* out = FRun.OutPacket;
+    if (AVCodecLib.av_packet_ref(out, packet) < 0)
+        throw FFmpegException("av_malloc failed");
+    const AVRational inBase = ist.Stream->time_base;
+    const AVRational outBase = ost.Stream->time_base;
+    const int64_t startOffset = AVUtilLib.av_rescale_q(FSettings.StartTime, MicrosecondBase, outBase);
+    out->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
+                                             : AVUtilLib.av_rescale_q(packet->pts, inBase, outBase) - startOffset;
+    out->dts = (packet->dts == AV_NOPTS_VALUE ? AVUtilLib.av_rescale_q(ist.Pts, MicrosecondBase, outBase)
+                                              : AVUtilLib.av_rescale_q(packet->dts, inBase, outBase)) -
+               startOffset;
+    out->duration = AVUtilLib.av_rescale_q(packet->duration, inBase, outBase);
+    out->stream_index = ost.StreamIndex;
+    WritePacket(ost, out);
+    ++ost.FrameNumber;
+}
+
+void TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
+{
+    AVCodecContext* encoder = ost.Codec;
+    const int sent = AVCodecLib.avcodec_send_frame(encoder, frame);
+    const char* failure = encoder->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed" : "Video encoding failed";
+    if (sent < 0 && !(sent == AVERROR_EOF && !frame))
+        throw FFmpegException(failure);
+    AVPacket* packet = FRun.OutPacket;
+    for (;;) {
+        const int received = AVCodecLib.avcodec_receive_packet(encoder, packet);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            break;
+        if (received < 0)
+            throw FFmpegException(failure);
+        if (encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            FRun.AudioSize += packet->size;
+        else
+            FRun.VideoSize += packet->size;
+        size_t statsSize = 0;
+        if (const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
+            stats && statsSize >= 4)
+            ost.LastQuality = static_cast<float>(stats[0] | (stats[1] << 8) | (stats[2] << 16) | (stats[3] << 24));
+        if (ost.LogFile && encoder->stats_out)
+            std::fputs(encoder->stats_out, ost.LogFile);
+        AVCodecLib.av_packet_rescale_ts(packet, encoder->time_base, ost.Stream->time_base);
+        packet->stream_index = ost.StreamIndex;
+        WritePacket(ost, packet);
+    }
+}
+
+void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts)
+{
+    if (pts == AV_NOPTS_VALUE) {
+        if (FSettings.ExitOnError)
+            throw FFmpegException("Subtitle packets must have a pts");
+        Log(elError, "Subtitle packets must have a pts");
+        return;
+    }
+    std::vector<uint8_t> buffer(1048576);
+    AVCodecContext* encoder = ost.Codec;
+    const bool dvb = encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+    const uint32_t start = subtitle->start_display_time;
+    const uint32_t end = subtitle->end_display_time;
+    for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
+        subtitle->pts = AVUtilLib.av_rescale_q(pts, ist.Stream->time_base, MicrosecondBase) +
+                        static_cast<int64_t>(start) * 1000;
+        subtitle->end_display_time = end - start;
+        subtitle->start_display_time = 0;
+        if (dvb && pass == 1)
+            subtitle->num_rects = 0;  // the second packet clears the screen
+        const int size = AVCodecLib.avcodec_encode_subtitle(encoder, buffer.data(), static_cast<int>(buffer.size()),
+                                                           subtitle);
+        if (size < 0)
+            throw FFmpegException("Subtitle encoding failed");
+        AVPacket* packet = FRun.OutPacket;
+        if (AVCodecLib.av_new_packet(packet, size) < 0)
+            throw FFmpegException("av_malloc failed");
+        std::memcpy(packet->data, buffer.data(), static_cast<size_t>(size));
+        packet->stream_index = ost.StreamIndex;
+        packet->pts = AVUtilLib.av_rescale_q(subtitle->pts, MicrosecondBase, ost.Stream->time_base);
+        if (dvb)
+            packet->pts += 90 * (pass == 0 ? start : end);
+        packet->dts = packet->pts;
+        packet->duration = AVUtilLib.av_rescale_q(end - start, AVRational{1, 1000}, ost.Stream->time_base);
+        WritePacket(ost, packet);
+    }
+}
+
+void TCustomFFmpeg::WritePacket(TOutputStream& ost, AVPacket* packet)
+{
+    // Through each bitstream filter of the chain in turn; a filter that
+    // fails passes the packet on unchanged.
+    std::vector<AVPacket*> packets{packet};
+    for (AVBSFContext* filter : ost.Filters) {
+        std::vector<AVPacket*> filtered;
+        for (AVPacket* in : packets) {
+            AVPacket* keep = AVCodecLib.av_packet_clone(in);
+            int result = AVCodecLib.av_bsf_send_packet(filter, in);
+            while (result >= 0) {
+                AVPacket* out = AVCodecLib.av_packet_alloc();
+                result = AVCodecLib.av_bsf_receive_packet(filter, out);
+                if (result < 0) {
+                    AVCodecLib.av_packet_free(&out);
+                    break;
+                }
+                filtered.push_back(out);
+            }
+            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
+                const std::string text =
+                    FormatText("%s failed for stream %d, codec %s", filter->filter->name, ost.StreamIndex,
+                               ost.EncodingNeeded ? ost.Codec->codec->name : "copy");
+                const std::string message = OpenErrorText(text, result);
+                if (FSettings.ExitOnError)
+                    throw FFmpegException(message);
+                Log(elError, message);
+                filtered.push_back(keep);
+                keep = nullptr;
+            }
+            AVCodecLib.av_packet_free(&keep);
+            if (in != packet)
+                AVCodecLib.av_packet_free(&in);
+        }
+        packets = std::move(filtered);
+    }
+    for (AVPacket* out : packets) {
+        WriteOnePacket(ost, out);
+        if (out != packet)
+            AVCodecLib.av_packet_free(&out);
+    }
+    AVCodecLib.av_packet_unref(packet);
+}
+
+void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
+{
+    packet->stream_index = ost.StreamIndex;
+    if (packet->dts != AV_NOPTS_VALUE)
+        ost.LastDts = packet->dts + packet->duration;
+    else if (packet->pts != AV_NOPTS_VALUE)
+        ost.LastDts = packet->pts + packet->duration;
+    const int written = AVFormatLib.av_interleaved_write_frame(FOutputFiles[static_cast<size_t>(ost.FileIndex)], packet);
+    if (written < 0)
+        throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
+}
+
+void TCustomFFmpeg::Report(bool isLast)
+{
+    AVFormatContext* first = FOutputFiles.front();
+    int64_t size = 0;
+    if (first->pb) {
+        size = AVFormatLib.avio_size(first->pb);
+        if (size < 0)
+            size = AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR);
+    }
+    TProgressValues values;
+    std::string line;
+    double position = 1e10;
+    bool firstVideo = true;
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        const AVMediaType type = ost.Stream->codecpar->codec_type;
+        const float quality = !ost.EncodingNeeded ? -1.0f : ost.LastQuality / FF_QP2LAMBDA;
+        if (type == AVMEDIA_TYPE_VIDEO && !firstVideo) {
+            line += FormatText("q=%2.1f ", static_cast<double>(quality));
+        } else if (type == AVMEDIA_TYPE_VIDEO) {
+            firstVideo = false;
+            const double elapsed =
+                static_cast<double>(AVUtilLib.av_gettime_relative() - FRun.TimerStart) / 1000000.0;
+            values.FrameNumber = ost.FrameNumber;
+            if (values.FrameNumber < 1)
+                return;
+            values.FPS = elapsed > 1 ? static_cast<int>(values.FrameNumber / elapsed + 0.5) : 0;
+            values.Quality = quality;
+            line += FormatText("frame=%5d fps=%3d q=%3.1f ", values.FrameNumber, values.FPS,
+                               static_cast<double>(quality));
+            if (isLast)
+                line += "L";
+        }
+        const double streamPosition = OutputPosition(ost);
+        if (streamPosition > 0 && streamPosition < position)
+            position = streamPosition;
+    }
+    if (position < 0.01)
+        position = 0.01;
+    if (Callbacks.Progress || FSettings.Verbose > 0 || isLast) {
+        const double bitRate = static_cast<double>(size) * 8 / position / 1000;
+        line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024,
+                           position, bitRate);
+        if (FSettings.Verbose > 1)
+            line += FormatText(" dup=%d drop=%d", FRun.DupFrames, FRun.DropFrames);
+        if (Callbacks.Progress) {
+            values.CurrentDuration = static_cast<int>(static_cast<int64_t>(position * 1000));
+            values.BitRate = static_cast<float>(bitRate);
+            values.CurrentSize = size;
+            values.TotalOutputDuration = static_cast<int>(FTotalOutputDuration);
+            Callbacks.Progress(*this, values);
+        } else if (FSettings.Verbose >= 0) {
+            Log(elVerbose, line);
+        }
+    }
+    if (isLast && FSettings.Verbose >= 0) {
+        const double raw = static_cast<double>(FRun.VideoSize + FRun.AudioSize + FRun.ExtraSize);
+        Log(elVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
+                                  static_cast<double>(FRun.VideoSize) / 1024, static_cast<double>(FRun.AudioSize) / 1024,
+                                  static_cast<double>(FRun.ExtraSize) / 1024,
+                                  raw > 0 ? (static_cast<double>(size) - raw) * 100 / raw : 0.0));
+    }
+}

@@ -1,0 +1,372 @@
+#include "engine/MediaEncoder.h"
+
+#include "engine/FFmpeg.h"
+#include "engine/FFmpegList.h"
+#include "media/FFmpegLoader.h"
+#include "media/FFmpegLogger.h"
+#include "probe/AVProbe.h"
+#include "util/SyncCall.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The threads that deliver OnTerminate events; the component waits for them
+// when it goes. Shared with each thread, so a thread that outlives the wait
+// still has its counter.
+struct TEventThreads {
+    std::mutex Lock;
+    int Count = 0;
+};
+
+}  // namespace
+
+struct TCustomMediaEncoder::TState {
+    std::recursive_mutex EventLock;
+    TAVProbe Probe;
+    TFFmpegList Tasks;
+    mutable std::mutex MessageLock;
+    std::string LastErrMsg;
+    std::atomic<bool> Threaded{false};
+    std::atomic<int> NextPosition{0};
+    std::atomic<int> TasksToStart{0};
+    std::atomic<int> TasksEnded{0};
+    const int Verbose = 1;
+    std::atomic<bool> Preview{false};
+    std::atomic<bool> PreviewBitmap{false};
+    std::atomic<int> ProgressInterval{500};
+    std::atomic<int> Priority{tpNormal};
+    std::atomic<int> CodecThreads{1};
+    std::shared_ptr<TEventThreads> EventThreads = std::make_shared<TEventThreads>();
+
+    void SetError(const std::string& text)
+    {
+        std::lock_guard lock(MessageLock);
+        LastErrMsg = text;
+    }
+    int PreviewFlags() const { return (Preview ? 1 : 0) | (PreviewBitmap ? 2 : 0); }
+};
+
+TCustomMediaEncoder::TCustomMediaEncoder() : FState(std::make_unique<TState>()) {}
+
+TCustomMediaEncoder::~TCustomMediaEncoder()
+{
+    { std::lock_guard lock(FState->EventLock); }  // an event in progress ends first
+    FState->TasksToStart = 0;
+    DiscardAllTasks();
+    const std::shared_ptr<TEventThreads> threads = FState->EventThreads;
+    TSyncCall::WaitWhileServing([&threads] {
+        std::lock_guard lock(threads->Lock);
+        return threads->Count == 0;
+    });
+}
+
+bool TCustomMediaEncoder::LoadLibraries(const std::string& folder)
+{
+    FFLoader().SetLibraryPath(folder);
+    if (FFLoader().LoadLibs(EngineLibraries))
+        return true;
+    FState->SetError(FFLoader().LastErrMsg());
+    return false;
+}
+
+int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* options)
+{
+    std::unique_ptr<TFFmpeg> task;
+    try {
+        task = std::make_unique<TFFmpeg>();
+        if (!FFLoader().LibsLoaded(EngineLibraries)) {
+            FState->SetError("The media libraries are not loaded");
+            return -1;
+        }
+        task->Reset();
+        task->SetVerbose(FState->Verbose);
+        task->SetThreadCount(FState->CodecThreads);
+        task->SetPreviewFlags(FState->PreviewFlags());
+        task->Callbacks.PreviewBitmap = [this](TCustomFFmpeg& sender, const TFramePicture& picture, int frameNumber,
+                                               int64_t pts) {
+            if (!OnPreviewBitmap)
+                return;
+            const int index = static_cast<TFFmpeg&>(sender).Index;
+            const TBitmap bitmap{picture.Width, picture.Height, picture.Stride, picture.Bits};
+            SyncCall([&] { OnPreviewBitmap(index, bitmap, frameNumber, pts); });
+        };
+        if (options) {
+            if (options->FileName.empty())
+                options->FileName = fileName;
+            task->InputOptions = *options;
+            task->ApplyInputRecord(*options);
+        } else {
+            task->InputOptions = TInputOptions{};
+        }
+        if (!task->OpenInputFile(fileName)) {
+            FState->SetError(task->LastErrMsg());
+            return -1;
+        }
+        task->Probe.AttachContext(task->InputContext(0));
+        task->Callbacks.Progress = [this](TCustomFFmpeg& sender, const TProgressValues& values) {
+            std::lock_guard lock(FState->EventLock);
+            if (OnProgress)
+                OnProgress(static_cast<TFFmpeg&>(sender).Index, values.FrameNumber, values.FPS,
+                           values.CurrentDuration, values.Quality, values.BitRate, values.CurrentSize,
+                           values.TotalOutputDuration);
+        };
+        task->Callbacks.Terminate = [this](TCustomFFmpeg& sender) { DoTerminate(static_cast<TFFmpeg&>(sender)); };
+        return FState->Tasks.Add(std::move(task));
+    } catch (const std::exception& e) {
+        FState->SetError(e.what());
+        return -1;
+    }
+}
+
+bool TCustomMediaEncoder::AssignOutput(int index, const std::string& fileName, TOutputOptions* options)
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    TFFmpeg& task = FState->Tasks.At(index);
+    try {
+        if (options) {
+            if (options->FileName.empty())
+                options->FileName = fileName;
+            task.OutputOptions = *options;
+            task.ApplyOutputRecord(*options);
+            BindHooks(task, *options);
+        } else {
+            task.OutputOptions = TOutputOptions{};
+        }
+        if (task.OpenOutputFile(fileName) < 0) {
+            FState->SetError(task.LastErrMsg());
+            return false;
+        }
+        if (options)
+            task.ApplyOptionText(options->ExtOptions, opNewStreams);
+        return true;
+    } catch (const std::exception& e) {
+        FState->SetError(e.what());
+        return false;
+    }
+}
+
+void TCustomMediaEncoder::BindHooks(TFFmpeg& task, const TOutputOptions& options)
+{
+    if (options.CustomHook) {
+        task.Callbacks.CustomHook = [this](TCustomFFmpeg& sender, TFramePicture& picture, int frameNumber,
+                                           int64_t pts, bool& update, bool& stopHook) {
+            if (!OnCustomHook)
+                return;
+            TBitmap bitmap{picture.Width, picture.Height, picture.Stride, picture.Bits};
+            OnCustomHook(static_cast<TFFmpeg&>(sender).Index, bitmap, frameNumber, pts, update, stopHook);
+        };
+    } else if (options.BeforeHook) {
+        task.Callbacks.BeforeHook = [this](TCustomFFmpeg& sender, int64_t pts, int& action) {
+            if (!OnBeforeHook)
+                return;
+            THookAction hookAction = static_cast<THookAction>(action);
+            OnBeforeHook(static_cast<TFFmpeg&>(sender).Index, pts, hookAction);
+            action = hookAction;
+        };
+    } else {
+        task.SetHookRanges(options.HookRanges);
+    }
+}
+
+void TCustomMediaEncoder::DoTerminate(TFFmpeg& task)
+{
+    std::lock_guard lock(FState->EventLock);
+    if (OnTerminate) {
+        const int index = task.Index;
+        const bool finished = task.Finished();
+        const bool exception = task.Exception();
+        const std::string message = task.ErrorMessage();
+        if (FState->Threaded)
+            DeliverTerminate(index, finished, exception, message);
+        else
+            OnTerminate(index, finished, exception, message);
+    }
+    ++FState->TasksEnded;
+    if (FState->TasksToStart < 1) {
+        if (FState->TasksEnded >= FState->Tasks.Count() && OnTerminate) {
+            if (FState->Threaded)
+                DeliverTerminate(-1, true, false, "");
+            else
+                OnTerminate(-1, true, false, "");
+        }
+    } else if (FState->Threaded) {
+        StartNextTask();
+    }
+}
+
+void TCustomMediaEncoder::DeliverTerminate(int index, bool finished, bool exception, const std::string& message)
+{
+    const std::shared_ptr<TEventThreads> threads = FState->EventThreads;
+    {
+        std::lock_guard lock(threads->Lock);
+        ++threads->Count;
+    }
+    std::thread([handler = OnTerminate, threads, index, finished, exception, message] {
+        try {
+            handler(index, finished, exception, message);
+        } catch (...) {
+            // A handler's error has nowhere to go on this thread.
+        }
+        {
+            std::lock_guard lock(threads->Lock);
+            --threads->Count;
+        }
+        TSyncCall::NotifyWaiters();
+    }).detach();
+}
+
+void TCustomMediaEncoder::StartNextTask()
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    if (FState->TasksToStart <= 0)
+        return;
+    --FState->TasksToStart;
+    const int position = FState->NextPosition++;
+    if (position >= FState->Tasks.Count())
+        return;
+    TFFmpeg& task = FState->Tasks.At(position);
+    task.SetProgressInterval(static_cast<int64_t>(FState->ProgressInterval) * 1000);
+    task.Start(FState->Threaded, FState->Priority);
+}
+
+void TCustomMediaEncoder::StartTasks(int count)
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    FState->NextPosition = 0;
+    FState->TasksEnded = 0;
+    FState->Threaded = count > 0;
+    FState->TasksToStart = FState->Tasks.Count();
+    int started = 0;
+    while (FState->TasksToStart > 0) {
+        StartNextTask();
+        if (FState->Threaded && ++started >= count)
+            break;
+    }
+}
+
+void TCustomMediaEncoder::DiscardTask(int index)
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    FState->Tasks.At(index);
+    std::unique_ptr<TFFmpeg> task = FState->Tasks.Extract(index);
+    task.reset();
+}
+
+void TCustomMediaEncoder::DiscardAllTasks()
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    for (std::unique_ptr<TFFmpeg>& task : FState->Tasks.ExtractAll())
+        task.reset();
+    FState->SetError("");
+    FState->Threaded = false;
+}
+
+void TCustomMediaEncoder::PauseAll()
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    for (int i = 0; i < FState->Tasks.Count(); ++i) {
+        TFFmpeg& task = FState->Tasks.At(i);
+        if (task.Running() && !task.Paused())
+            task.SetPaused(true);
+    }
+}
+
+void TCustomMediaEncoder::ResumeAll()
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    for (int i = 0; i < FState->Tasks.Count(); ++i) {
+        TFFmpeg& task = FState->Tasks.At(i);
+        if (task.Running() && task.Paused())
+            task.SetPaused(false);
+    }
+}
+
+void TCustomMediaEncoder::StopAll(bool wait)
+{
+    // Set before the list's lock, so that no ending worker needs the lock
+    // to start another task while this waits.
+    FState->TasksToStart = 0;
+    std::lock_guard listLock(FState->Tasks.Lock());
+    for (int i = 0; i < FState->Tasks.Count(); ++i)
+        FState->Tasks.At(i).Stop(wait);
+}
+
+std::string TCustomMediaEncoder::LastErrMsg() const
+{
+    std::lock_guard lock(FState->MessageLock);
+    return FState->LastErrMsg;
+}
+
+int TCustomMediaEncoder::TaskCount() const
+{
+    return FState->Tasks.Count();
+}
+
+TAVProbe& TCustomMediaEncoder::Probe()
+{
+    return FState->Probe;
+}
+
+bool TCustomMediaEncoder::Preview() const
+{
+    return FState->Preview;
+}
+
+void TCustomMediaEncoder::SetPreview(bool value)
+{
+    FState->Preview = value;
+    UpdatePreviewFlags();
+}
+
+bool TCustomMediaEncoder::PreviewBitmap() const
+{
+    return FState->PreviewBitmap;
+}
+
+void TCustomMediaEncoder::SetPreviewBitmap(bool value)
+{
+    FState->PreviewBitmap = value;
+    UpdatePreviewFlags();
+}
+
+void TCustomMediaEncoder::UpdatePreviewFlags()
+{
+    // The flags are atomics that a task reads once per preview step, so
+    // this never waits for a task that is handing a preview to this thread.
+    std::lock_guard listLock(FState->Tasks.Lock());
+    for (int i = 0; i < FState->Tasks.Count(); ++i)
+        FState->Tasks.At(i).SetPreviewFlags(FState->PreviewFlags());
+}
+
+int TCustomMediaEncoder::ProgressInterval() const
+{
+    return FState->ProgressInterval;
+}
+
+void TCustomMediaEncoder::SetProgressInterval(int value)
+{
+    FState->ProgressInterval = value <= 100 ? 100 : value;
+}
+
+TConvertPriority TCustomMediaEncoder::ThreadPriority() const
+{
+    return static_cast<TConvertPriority>(FState->Priority.load());
+}
+
+void TCustomMediaEncoder::SetThreadPriority(TConvertPriority value)
+{
+    FState->Priority = value;
+}
+
+int TCustomMediaEncoder::CodecThreadCount() const
+{
+    return FState->CodecThreads;
+}
+
+void TCustomMediaEncoder::SetCodecThreadCount(int value)
+{
+    FState->CodecThreads = value < 1 ? 1 : value;
+}

@@ -1,0 +1,311 @@
+// The encoding component: queuing, starting, pausing, stopping and the
+// events of its tasks.
+
+#include "EngineTestSupport.h"
+#include "MediaFixtures.h"
+#include "engine/MediaEncoder.h"
+#include "support/TempFolder.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::string ShortWav()  // 1 s
+{
+    return MediaFixture("short.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-ac",
+                                      "1", "-c:a", "pcm_s16le"});
+}
+
+struct TEndEvent {
+    int Index;
+    bool Finished;
+    bool Exception;
+    std::string Message;
+    std::thread::id Thread;
+    bool operator==(const TEndEvent& other) const
+    {
+        return Index == other.Index && Finished == other.Finished && Exception == other.Exception &&
+               Message == other.Message;
+    }
+};
+
+void PrintTo(const TEndEvent& e, std::ostream* os)
+{
+    *os << "(" << e.Index << ", " << e.Finished << ", " << e.Exception << ", \"" << e.Message << "\")";
+}
+
+// What the component reported, from whatever thread.
+class TRecorder {
+public:
+    void Attach(TMediaEncoder& encoder)
+    {
+        encoder.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
+            std::lock_guard lock(FLock);
+            Ends.push_back({index, finished, exception, message, std::this_thread::get_id()});
+            Sequence.push_back("end" + std::to_string(index));
+            FChanged.notify_all();
+        };
+        encoder.OnProgress = [this](int index, int, int, int, float, float, int64_t size, int) {
+            std::lock_guard lock(FLock);
+            ProgressThreads.push_back(std::this_thread::get_id());
+            if (Sequence.empty() || Sequence.back() != "progress" + std::to_string(index))
+                Sequence.push_back("progress" + std::to_string(index));
+            LastSize = size;
+            ++ProgressCount;
+            FChanged.notify_all();
+        };
+    }
+    // Waits (at most a minute) until `done` holds under the lock.
+    template <typename Condition>
+    bool WaitFor(Condition done)
+    {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done(*this); });
+    }
+    // Threaded events arrive on threads of their own, in any order: waits
+    // for the end-of-run event and `count` events in all.
+    bool WaitForEndOfRun(size_t count)
+    {
+        return WaitFor([count](const TRecorder& r) {
+            bool endOfRun = false;
+            for (const TEndEvent& e : r.Ends)
+                endOfRun = endOfRun || e.Index == -1;
+            return endOfRun && r.Ends.size() >= count;
+        });
+    }
+    int Progress()
+    {
+        std::lock_guard lock(FLock);
+        return ProgressCount;
+    }
+    std::vector<TEndEvent> SortedEnds()
+    {
+        std::lock_guard lock(FLock);
+        std::vector<TEndEvent> ends = Ends;
+        std::stable_sort(ends.begin(), ends.end(), [](const TEndEvent& a, const TEndEvent& b) {
+            return (a.Index < 0 ? 1000 : a.Index) < (b.Index < 0 ? 1000 : b.Index);
+        });
+        return ends;
+    }
+
+    std::vector<TEndEvent> Ends;
+    std::vector<std::string> Sequence;
+    std::vector<std::thread::id> ProgressThreads;
+    int ProgressCount = 0;
+    int64_t LastSize = 0;
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+};
+
+class MediaEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadEngineLibraries();
+        Recorder.Attach(Encoder);
+    }
+
+    // A task from `input` to "<name>.mp3" in the temp folder.
+    int Queue(const std::string& input, const std::string& name, const std::string& inputOptions = "")
+    {
+        TInputOptions in;
+        in.ExtOptions = inputOptions;
+        const int index = Encoder.QueueInput(input, &in);
+        EXPECT_GE(index, 0) << Encoder.LastErrMsg();
+        TOutputOptions out;
+        out.AudioCodec = "libmp3lame";
+        out.AudioBitrate = 64000;
+        EXPECT_TRUE(Encoder.AssignOutput(index, Folder.Path() + name + ".mp3", &out)) << Encoder.LastErrMsg();
+        return index;
+    }
+
+    TempFolder Folder;
+    TMediaEncoder Encoder;
+    TRecorder Recorder;
+};
+
+const TEndEvent EndOfRun{-1, true, false, "", {}};
+
+}  // namespace
+
+TEST(MediaEncoderProperties, ProgressIntervalIsAtLeast100)
+{
+    TMediaEncoder encoder;
+    EXPECT_EQ(encoder.ProgressInterval(), 500);
+    encoder.SetProgressInterval(50);
+    EXPECT_EQ(encoder.ProgressInterval(), 100);
+    encoder.SetProgressInterval(101);
+    EXPECT_EQ(encoder.ProgressInterval(), 101);
+    EXPECT_EQ(encoder.ThreadPriority(), tpNormal);
+    EXPECT_EQ(TMediaEncoder::Version(), "1.0");
+}
+
+TEST_F(MediaEncoderTest, OneAtATimeInIndexOrderThenTheEndOfRun)
+{
+    for (int i = 0; i < 3; ++i)
+        Queue(ShortWav(), "one" + std::to_string(i));
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(4));
+    Encoder.DiscardAllTasks();
+    const std::vector<TEndEvent> ends = Recorder.SortedEnds();
+    const std::vector<TEndEvent> expected = {
+        {0, true, false, "", {}}, {1, true, false, "", {}}, {2, true, false, "", {}}, EndOfRun};
+    EXPECT_EQ(ends, expected);
+    // Each task ran (and reported) before the next one started.
+    EXPECT_EQ(Recorder.Sequence,
+              (std::vector<std::string>{"progress0", "end0", "progress1", "end1", "progress2", "end2", "end-1"}));
+    for (int i = 0; i < 3; ++i) {
+        const TProbed probed = ProbeMedia(Folder.Path() + "one" + std::to_string(i) + ".mp3");
+        ASSERT_TRUE(probed.Ok);
+        EXPECT_NEAR(probed.Duration, 1.0, 0.2);
+    }
+}
+
+TEST_F(MediaEncoderTest, TwoAtATimeStartTheThirdWhenOneEnds)
+{
+    // Rate emulation keeps the first two busy for a second each.
+    Queue(ShortWav(), "two0", "re=1");
+    Queue(ShortWav(), "two1", "re=1");
+    Queue(ShortWav(), "two2");
+    Encoder.SetProgressInterval(100);
+    Encoder.StartTasks(2);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(4));
+    Encoder.DiscardAllTasks();
+    const std::vector<std::string>& sequence = Recorder.Sequence;
+    const auto first = [&sequence](const std::string& item) {
+        return std::find(sequence.begin(), sequence.end(), item) - sequence.begin();
+    };
+    // Both reported progress before either ended; the third ran after one ended.
+    EXPECT_LT(first("progress1"), std::min(first("end0"), first("end1")));
+    EXPECT_LT(first("progress0"), std::min(first("end0"), first("end1")));
+    EXPECT_GT(first("progress2"), std::min(first("end0"), first("end1")));
+    EXPECT_EQ(Recorder.SortedEnds().size(), 4u);
+}
+
+TEST_F(MediaEncoderTest, SynchronousRunDeliversEverythingOnTheCallingThread)
+{
+    Queue(ShortWav(), "sync0");
+    Queue(ShortWav(), "sync1");
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> ends = Recorder.SortedEnds();
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(ends.back(), EndOfRun);
+    for (const TEndEvent& e : ends)
+        EXPECT_EQ(e.Thread, std::this_thread::get_id());
+    for (const std::thread::id& id : Recorder.ProgressThreads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(MediaEncoderRun, AnEmptyListStartsNothing)
+{
+    TRecorder recorder;
+    {
+        TMediaEncoder encoder;
+        recorder.Attach(encoder);
+        encoder.StartTasks(0);
+        encoder.StartTasks(1);
+    }  // the component waits for any event thread it started
+    EXPECT_TRUE(recorder.SortedEnds().empty());
+}
+
+TEST_F(MediaEncoderTest, ATaskNeedsAnOutput)
+{
+    ASSERT_EQ(Encoder.QueueInput(ShortWav()), 0);
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> expected = {
+        {0, false, true, "At least one output file must be specified", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+}
+
+TEST_F(MediaEncoderTest, QueueInputFailureKeepsTheText)
+{
+    const std::string missing = Folder.Path() + "none.wav";
+    EXPECT_EQ(Encoder.QueueInput(missing), -1);
+    EXPECT_EQ(Encoder.LastErrMsg(), missing + ": no such file or directory");
+    EXPECT_EQ(Encoder.TaskCount(), 0);
+    Queue(ShortWav(), "bad");
+    TOutputOptions out;
+    out.FileFormat = "no-such-format";
+    EXPECT_FALSE(Encoder.AssignOutput(0, Folder.Path() + "x.bad", &out));
+    EXPECT_EQ(Encoder.LastErrMsg(), "Unknown output format: no-such-format");
+    Encoder.DiscardAllTasks();
+    EXPECT_EQ(Encoder.LastErrMsg(), "");
+}
+
+TEST_F(MediaEncoderTest, StopAllEndsTheRunningTaskAndTheWaitingOnes)
+{
+    for (int i = 0; i < 3; ++i)
+        Queue(StereoWav(), "stop" + std::to_string(i), "re=1");
+    Encoder.SetProgressInterval(100);
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    Encoder.StopAll(true);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(4));
+    const std::vector<TEndEvent> expected = {
+        {0, false, false, "", {}}, {1, false, false, "", {}}, {2, false, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+    Encoder.DiscardAllTasks();
+    // The stopped task still wrote a complete, shorter file; the others none.
+    const TProbed probed = ProbeMedia(Folder.Path() + "stop0.mp3");
+    ASSERT_TRUE(probed.Ok);
+    EXPECT_LT(probed.Duration, 2.5);
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "stop1.mp3"));
+}
+
+TEST_F(MediaEncoderTest, StoppingAPausedTaskEndsIt)
+{
+    Queue(StereoWav(), "paused", "re=1");
+    Encoder.SetProgressInterval(100);
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    Encoder.PauseAll();
+    Encoder.StopAll(true);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(2));
+    const std::vector<TEndEvent> expected = {{0, false, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+}
+
+TEST_F(MediaEncoderTest, PauseWritesNothingAndResumeCompletesTheFile)
+{
+    Queue(ShortWav(), "resumed", "re=1");
+    Encoder.SetProgressInterval(100);
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    Encoder.PauseAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a packet in flight may still finish
+    const int countAtPause = Recorder.Progress();
+    const auto sizeAtPause = std::filesystem::file_size(Folder.Path() + "resumed.mp3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(std::filesystem::file_size(Folder.Path() + "resumed.mp3"), sizeAtPause);
+    EXPECT_EQ(Recorder.Progress(), countAtPause);
+    Encoder.ResumeAll();
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(2));
+    const std::vector<TEndEvent> expected = {{0, true, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+    Encoder.DiscardAllTasks();
+    const TProbed probed = ProbeMedia(Folder.Path() + "resumed.mp3");
+    ASSERT_TRUE(probed.Ok);
+    EXPECT_NEAR(probed.Duration, 1.0, 0.2);
+}
+
+TEST_F(MediaEncoderTest, DiscardTaskRenumbersTheRest)
+{
+    for (int i = 0; i < 3; ++i)
+        Queue(ShortWav(), "discard" + std::to_string(i));
+    // A task that never started reports its end when it goes.
+    Encoder.DiscardTask(0);
+    EXPECT_EQ(Encoder.TaskCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "discard0.mp3"));
+    EXPECT_THROW(Encoder.DiscardTask(2), std::out_of_range);
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> expected = {
+        {0, false, false, "", {}}, {0, true, false, "", {}}, {1, true, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+    EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard1.mp3").Ok);
+    EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard2.mp3").Ok);
+}

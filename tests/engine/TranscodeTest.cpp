@@ -1,0 +1,204 @@
+// The engine end to end: input and output set-up, run set-up and the
+// transcode, checked with ffprobe on what it wrote.
+
+#include "EngineTestSupport.h"
+#include "MediaFixtures.h"
+#include "support/TempFolder.h"
+#include "probe/FFUtils.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class TranscodeTest : public EngineTest {
+protected:
+    // Input options, input, output options, output, run; the error text of
+    // the first step that failed, empty on success.
+    std::string Convert(const std::string& input, const std::string& output, const std::string& outputOptions,
+                        const std::string& inputOptions = "")
+    {
+        std::string error;
+        try {
+            Engine.ApplyOptionText(inputOptions, opGeneral);
+            if (!Engine.OpenInputFile(input)) {
+                error = Engine.LastErrMsg();
+            } else {
+                Engine.ApplyOptionText(outputOptions, opGeneral);
+                if (Engine.OpenOutputFile(output) < 0) {
+                    error = Engine.LastErrMsg();
+                } else {
+                    Engine.ApplyOptionText(outputOptions, opNewStreams);
+                    Engine.Transcode();
+                }
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        Engine.FreeMediaResources();
+        return error;
+    }
+
+    TempFolder Folder;
+};
+
+struct TConversionCase {
+    const char* Name;
+    std::string (*Input)();
+    const char* Output;
+    const char* OutputOptions;
+    const char* InputOptions;
+    const char* AudioCodec;
+    int SampleRate;
+    int Channels;
+    const char* VideoCodec;  // nullptr: no video stream expected
+    double Duration;
+};
+
+std::string StereoMkv()
+{
+    return MediaFixture("small.mkv", {"-i", QString::fromStdString(SmallMp4()), "-c", "copy"});
+}
+
+const TConversionCase ConversionCases[] = {
+    {"WavToMp3", StereoWav, "out.mp3", "acodec=libmp3lame\nab=128000", "", "mp3", 44100, 2, nullptr, 3.0},
+    {"WavToAacM4a", StereoWav, "out.m4a", "acodec=aac\nar=48000\nac=1", "", "aac", 48000, 1, nullptr, 3.0},
+    // The cover picture is discarded by "vn=1" on the input.
+    {"Mp3ToFlac", Mp3WithCover, "out.flac", "acodec=flac", "vn=1", "flac", 44100, 1, nullptr, 2.0},
+    {"Mp4ToMp4", SmallMp4, "out.mp4", "vcodec=libx264\npreset=ultrafast\nacodec=aac", "", "aac", 48000, 2, "h264",
+     2.0},
+    {"MkvCopy", StereoMkv, "copy.mkv", "vcodec=copy\nacodec=copy", "", "aac", 48000, 2, "h264", 2.0},
+    // An audio-only input makes no video stream, whatever the profile asks.
+    {"AudioOnlyWithVideoCodec", StereoWav, "audio.mp4", "vcodec=libx264\nacodec=aac", "", "aac", 44100, 2, nullptr,
+     3.0},
+    {"RecordingTime", StereoWav, "short.wav", "t=1", "", "pcm_s16le", 44100, 2, nullptr, 1.0},
+};
+
+}  // namespace
+
+class ConversionTest : public TranscodeTest, public ::testing::WithParamInterface<TConversionCase> {};
+
+TEST_P(ConversionTest, WritesTheExpectedStreams)
+{
+    const TConversionCase& c = GetParam();
+    const std::string output = Folder.Path() + c.Output;
+    ASSERT_EQ(Convert(c.Input(), output, c.OutputOptions, c.InputOptions), "");
+    const TProbed probed = ProbeMedia(output);
+    ASSERT_TRUE(probed.Ok) << output;
+    ASSERT_EQ(probed.Count("audio"), 1);
+    const TProbedStream* audio = probed.First("audio");
+    EXPECT_EQ(audio->Codec, c.AudioCodec);
+    EXPECT_EQ(audio->SampleRate, c.SampleRate);
+    EXPECT_EQ(audio->Channels, c.Channels);
+    if (c.VideoCodec) {
+        ASSERT_EQ(probed.Count("video"), 1);
+        EXPECT_EQ(probed.First("video")->Codec, c.VideoCodec);
+        EXPECT_EQ(probed.First("video")->Width, 160);
+        EXPECT_EQ(probed.First("video")->Height, 120);
+    } else {
+        EXPECT_EQ(probed.Count("video"), 0);
+    }
+    EXPECT_NEAR(probed.Duration, c.Duration, 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, ConversionTest, ::testing::ValuesIn(ConversionCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.Name); });
+
+TEST_F(TranscodeTest, MissingInputNamesTheFile)
+{
+    const std::string missing = Folder.Path() + "missing.wav";
+    EXPECT_EQ(Convert(missing, Folder.Path() + "out.mp3", ""), missing + ": no such file or directory");
+    EXPECT_EQ(Engine.InputFileCount(), 0);
+}
+
+TEST_F(TranscodeTest, CropAndFiltersExcludeEachOther)
+{
+    const std::string output = Folder.Path() + "crop.mp4";
+    EXPECT_EQ(Convert(SmallMp4(), output, "croptop=8\nvfilters=hflip"),
+              "Cannot enable crop options and filters at the same time.");
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(Engine.OutputFileCount(), 0);
+}
+
+TEST_F(TranscodeTest, ImageSequenceNeedsANumber)
+{
+    const std::string output = Folder.Path() + "frame.jpg";
+    EXPECT_EQ(Convert(SmallMp4(), output, "f=image2"), OpenErrorText(output, AVERROR(EDOM)));
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(TranscodeTest, AnOutputThatStaysEmptyIsRemoved)
+{
+    const std::string output = Folder.Path() + "empty.mp3";
+    ASSERT_TRUE(Engine.OpenInputFile(StereoWav()));
+    ASSERT_EQ(Engine.OpenOutputFile(output), 1);
+    EXPECT_TRUE(std::filesystem::exists(output));
+    Engine.FreeMediaResources();
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+namespace {
+
+// The largest sample magnitude of a 16-bit PCM WAV file.
+int PeakOfWav(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 12;
+    while (at + 8 <= bytes.size() && std::string(&bytes[at], 4) != "data") {
+        const uint32_t size = static_cast<uint8_t>(bytes[at + 4]) | (static_cast<uint8_t>(bytes[at + 5]) << 8) |
+                              (static_cast<uint8_t>(bytes[at + 6]) << 16) |
+                              (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 7])) << 24);
+        at += 8 + size;
+    }
+    int peak = 0;
+    for (size_t i = at + 8; i + 1 < bytes.size(); i += 2) {
+        const int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (bytes[i + 1] << 8));
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+}  // namespace
+
+TEST_F(TranscodeTest, VolumeScalesAndClipsSamples)
+{
+    const int inputPeak = PeakOfWav(StereoWav());
+    ASSERT_GT(inputPeak, 1000);
+    const std::string doubled = Folder.Path() + "doubled.wav";
+    ASSERT_EQ(Convert(StereoWav(), doubled, "vol=512"), "");
+    EXPECT_NEAR(PeakOfWav(doubled), 2 * inputPeak, 2);
+    Engine.Reset();
+    const std::string clipped = Folder.Path() + "clipped.wav";
+    ASSERT_EQ(Convert(StereoWav(), clipped, "vol=4096"), "");
+    EXPECT_GE(PeakOfWav(clipped), 32767);
+}
+
+TEST_F(TranscodeTest, ProgressReportsRiseAndEndWithTheFileSize)
+{
+    std::vector<TProgressValues> reports;
+    Engine.Callbacks.Progress = [&reports](TCustomFFmpeg&, const TProgressValues& values) {
+        reports.push_back(values);
+    };
+    Engine.SetProgressInterval(0);
+    const std::string output = Folder.Path() + "progress.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nacodec=aac"), "");
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].FrameNumber, reports[i - 1].FrameNumber);
+        EXPECT_EQ(reports[i].TotalOutputDuration, reports[0].TotalOutputDuration);
+    }
+    EXPECT_GT(reports.back().FrameNumber, reports.front().FrameNumber);
+    EXPECT_EQ(reports.back().FrameNumber, 50);
+    EXPECT_GT(reports.back().CurrentSize, 0);
+    EXPECT_NEAR(reports.back().CurrentDuration, 2000, 200);
+    EXPECT_NEAR(reports.back().TotalOutputDuration, 2000, 100);
+    EXPECT_EQ(reports.back().CurrentSize, static_cast<int64_t>(std::filesystem::file_size(output)));
+}
+
+TEST_F(TranscodeTest, StreamCopyRefusesVolume)
+{
+    EXPECT_EQ(Convert(StereoWav(), Folder.Path() + "copy.wav", "acodec=copy\nvol=512"),
+              "-acodec copy and -vol are incompatible (frames are not decoded)");
+}
