@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 #include "cli/ConvertOptions.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/MediaEncoderAdapter.h"
 #include "i18n/lxMultiLang.h"
 #include "probe/CustomAVProbe.h"
 #include "profiles/ProfileCombo.h"
@@ -17,6 +18,8 @@
 #include <atomic>
 #include <csignal>
 #include <ostream>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 // convoy-cli convert: the conversion window's run on the command line, with
@@ -192,7 +195,26 @@ std::unique_ptr<TProfile> ChooseProfile(const std::string& name, std::ostream& e
     return combo.Items[static_cast<size_t>(combo.ItemIndex)].Profile->Clone();
 }
 
+// The processors this process may run on (fewer than the machine has when it
+// is pinned to some of them).
+int AvailableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
+
+int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    TConvertEnvironment environment;
+    environment.CreateEncoder = TMediaEncoderAdapter::Create;
+    environment.Cores = AvailableCores();
+    return RunConvert(args, out, err, environment);
+}
 
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const TConvertEnvironment& environment)
