@@ -72,6 +72,10 @@ public:
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(FHome.Path() + "config"));
         environment.insert("LANG", "C.UTF-8");
         environment.insert("LC_ALL", "C.UTF-8");
+        // Only matters in the sanitizer tree.
+        const QString leaks = environment.value("LSAN_OPTIONS");
+        environment.insert("LSAN_OPTIONS", (leaks.isEmpty() ? "" : leaks + ":") +
+                                               "suppressions=" CONVOY_SOURCE_DIR "/tests/cli/lsan-suppressions.txt");
         process->setProcessEnvironment(environment);
         QStringList arguments{"convert"};
         for (const std::string& arg : args)

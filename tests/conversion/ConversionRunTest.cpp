@@ -106,6 +106,20 @@ TEST_F(ConversionTest, TwoSourcesOfOneNameGetOutputsOfTheirOwnUnderBothPolicies)
     }
 }
 
+TEST_F(ConversionTest, OnlyTheLowByteOfThePolicyCounts)
+{
+    list.Add(Source("tone.wav", "a.wav"), AudioProfile());
+    out.Write("a.mp3", "older");
+    for (const auto& [policy, output] : {std::pair{0, "a[1].mp3"}, {256, "a[1].mp3"}, {1, "a.mp3"}, {257, "a.mp3"}}) {
+        auto run = MakeRun(Settings(policy));
+        ASSERT_EQ(run->Rows().size(), 1u);
+        EXPECT_EQ(run->Rows()[0].OutputFileName, out.Path() + output) << policy;
+        // A task that never ran leaves no file behind.
+        run.reset();
+        out.Write("a.mp3", "older");
+    }
+}
+
 TEST_F(ConversionTest, OverwriteNeverWritesOverASourceOfTheRun)
 {
     // Converting a.mp3 into its own folder with an mp3 profile.
