@@ -10,7 +10,10 @@ TCustomFFmpeg::TCustomFFmpeg()
     Reset();
 }
 
-TCustomFFmpeg::~TCustomFFmpeg() = default;
+TCustomFFmpeg::~TCustomFFmpeg()
+{
+    FreeMediaResources();
+}
 
 void TCustomFFmpeg::Reset()
 {

@@ -202,6 +202,7 @@ private:
     void SetEncodingParameters(TOutputStream& ost, TInputStream& ist);
     void OpenPassLog(TOutputStream& ost, int position);
     void OpenEncoders();
+    void SetSubtitleHeader(TOutputStream& ost);
     void OpenDecoders();
     void SetUpBitstreamFilters(TOutputStream& ost);
     void MapMetadata();
@@ -227,11 +228,15 @@ private:
     void WritePacket(TOutputStream& ost, AVPacket* packet);
     void WriteOnePacket(TOutputStream& ost, AVPacket* packet);
     void Report(bool isLast);
+    static std::string QPHistogramText(float quality);
+    std::string PSNRText(const TOutputStream& ost, bool isLast) const;
     double OutputPosition(const TOutputStream& ost) const;
     void WaitWhilePaused();
 
     // Video path (FFmpegVideo.cpp)
     void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+    int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
+    void FilterVideo(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
 
     mutable std::mutex FPauseLock;
     std::condition_variable FPauseChanged;

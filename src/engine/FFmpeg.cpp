@@ -15,11 +15,16 @@ TFFmpeg::~TFFmpeg()
     Stop(true);
     // The worker has forgotten itself; it may still be returning from the
     // termination step.
-    if (FWorker.joinable()) {
-        if (FWorker.get_id() == std::this_thread::get_id())
-            FWorker.detach();
+    std::thread worker;
+    {
+        std::lock_guard lock(FThreadLock);
+        worker = std::move(FWorker);
+    }
+    if (worker.joinable()) {
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
         else
-            FWorker.join();
+            worker.join();
     }
     if (FTerminateThread.joinable())
         FTerminateThread.join();
@@ -231,6 +236,7 @@ void TFFmpeg::Start(bool threaded, int priority)
         WorkerBody();
         return;
     }
+    std::lock_guard lock(FThreadLock);
     FWorker = std::thread([this, priority] {
         SetCurrentThreadPriority(priority);
         WorkerBody();
@@ -262,13 +268,6 @@ void TFFmpeg::TerminationStep()
         Callbacks.Terminate(*this);
 }
 
-void TFFmpeg::WaitForThread(std::thread& thread, const std::atomic<bool>& done)
-{
-    if (TSyncCall::IsMainThread())
-        TSyncCall::WaitWhileServing([&done] { return done.load(); });
-    thread.join();
-}
-
 void TFFmpeg::Stop(bool wait)
 {
     if (FRunning) {
@@ -276,18 +275,23 @@ void TFFmpeg::Stop(bool wait)
         if (!FHasWorker)
             return;  // running on the caller's thread: it ends at its next packet
         SetPaused(false);
-        if (wait && FWorker.get_id() != std::this_thread::get_id())
+        bool ownWorker;
+        {
+            std::lock_guard lock(FThreadLock);
+            ownWorker = FWorker.get_id() == std::this_thread::get_id();
+        }
+        if (wait && !ownWorker)
             TSyncCall::WaitWhileServing([this] { return !FHasWorker.load(); });
         return;
     }
     if (FTerminated || FTerminating.exchange(true))
         return;
-    // Never started: it reports its end from a thread of its own.
-    FTerminateThread = std::thread([this] {
-        TerminationStep();
-        FTerminateDone = true;
-        TSyncCall::NotifyWaiters();
-    });
+    // Never started: the termination step reports (index, false, false, "").
+    // A caller that waits runs it itself: it may be inside an event handler
+    // that holds the component's event lock, which a thread of its own would
+    // wait for.
     if (wait)
-        WaitForThread(FTerminateThread, FTerminateDone);
+        TerminationStep();
+    else
+        FTerminateThread = std::thread([this] { TerminationStep(); });
 }

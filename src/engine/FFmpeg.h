@@ -58,7 +58,6 @@ private:
     void Fail(const std::string& message);
     void TerminationStep();
     void ApplyOutputFields(const TOutputOptions& options);
-    void WaitForThread(std::thread& thread, const std::atomic<bool>& done);
 
     std::atomic<bool> FRunning{false};
     std::atomic<bool> FTerminated{false};
@@ -66,9 +65,9 @@ private:
     std::atomic<bool> FException{false};
     std::atomic<bool> FHasWorker{false};
     std::atomic<bool> FTerminating{false};
-    std::atomic<bool> FTerminateDone{false};
     mutable std::mutex FMessageLock;
     std::string FErrorMessage;
+    std::mutex FThreadLock;  // guards FWorker, which an ending worker may set
     std::thread FWorker;
     std::thread FTerminateThread;
 };

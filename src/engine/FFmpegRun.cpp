@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string MediaTypeName(int type);
 
 namespace {
 
@@ -199,6 +198,11 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
     case AVMEDIA_TYPE_VIDEO:
         if (codec->pix_fmt == AV_PIX_FMT_NONE)
             throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
+        codec->bits_per_raw_sample = 0;
+        FLastErrMsg.clear();
+        if (!FSettings.VFilters.empty() && ConfigureFilters(ist, ost) < 0)
+            throw FFmpegException(FLastErrMsg.empty() ? "Error opening filters!"
+                                                      : "Error opening filters: " + FLastErrMsg);
         ost.Picture = AVUtilLib.av_frame_alloc();
         if (!ost.Picture)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
@@ -207,7 +211,6 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
         ost.Picture->height = codec->height;
         if (AVUtilLib.av_frame_get_buffer(ost.Picture, 0) < 0)
             throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-        codec->bits_per_raw_sample = 0;
         break;
     default:
         throw FFmpegException("invalid codec_type of output stream");
@@ -246,6 +249,22 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
     codec->stats_in = FRun.PassLogBuffers.back().data();
 }
 
+void TCustomFFmpeg::SetSubtitleHeader(TOutputStream& ost)
+{
+    AVCodecContext* codec = ost.Codec;
+    if (codec->time_base.num == 0 || codec->time_base.den == 0)
+        codec->time_base = AVRational{1, 1000000};
+    const AVCodecContext* decoder = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)].Decoder;
+    if (codec->subtitle_header || !decoder->subtitle_header || decoder->subtitle_header_size <= 0)
+        return;
+    auto* header = static_cast<uint8_t*>(AVUtilLib.av_mallocz(static_cast<size_t>(decoder->subtitle_header_size) + 1));
+    if (!header)
+        throw FFmpegException("av_malloc failed");
+    std::memcpy(header, decoder->subtitle_header, static_cast<size_t>(decoder->subtitle_header_size));
+    codec->subtitle_header = header;
+    codec->subtitle_header_size = decoder->subtitle_header_size;
+}
+
 void TCustomFFmpeg::OpenEncoders()
 {
     for (TOutputStream& ost : FRun.OutputStreams) {
@@ -257,6 +276,8 @@ void TCustomFFmpeg::OpenEncoders()
         if (!encoder)
             throw FFmpegException(FormatText("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                                              ost.Codec->codec_id, ost.FileIndex, ost.StreamIndex, typeName.c_str()));
+        if (ost.Codec->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            SetSubtitleHeader(ost);
         int opened;
         {
             std::lock_guard lock(CodecLock());
@@ -374,6 +395,10 @@ void TCustomFFmpeg::ReportMapping()
 void TCustomFFmpeg::PrepareRun()
 {
     ReleaseRun();
+    if (FOutputFiles.empty())
+        throw FFmpegException("At least one output file must be specified");
+    if (FInputFiles.empty())
+        throw FFmpegException("At least one input file must be specified");
     BuildInputTables();
     CountOutputStreams();
     MapStreams();
@@ -400,9 +425,11 @@ void TCustomFFmpeg::PrepareRun()
 
     // The mapping is reported before any later failure, so the log shows
     // what failed.
+    // Decoders first: a text subtitle encoder starts from the header its
+    // source decoder made.
     try {
-        OpenEncoders();
         OpenDecoders();
+        OpenEncoders();
     } catch (...) {
         ReportMapping();
         throw;
@@ -453,6 +480,7 @@ void TCustomFFmpeg::ReleaseRun()
         if (ost.Codec)
             ost.Codec->stats_in = nullptr;
         SwScaleLib.sws_freeContext(ost.Scaler);
+        AVFilterLib.avfilter_graph_free(&ost.FilterGraph);
         AVUtilLib.av_frame_free(&ost.Picture);
         SwResampleLib.swr_free(&ost.Resampler);
         if (ost.Fifo)

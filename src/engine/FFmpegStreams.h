@@ -10,7 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+// "Video", "Audio", "Data", "Subtitle", "Attachment", else "Unknown".
+std::string MediaTypeName(int type);
 
 // One opened input file.
 struct TInputFileSetup {
@@ -70,6 +74,7 @@ struct TOutputStream {
     int64_t NextFramePts = 0;    // audio: pts of the next frame to encode
     int64_t LastDts = AV_NOPTS_VALUE;  // end of the last written packet, stream time base
     float LastQuality = -1.0f;   // of the last encoded frame, lambda units
+    std::array<uint64_t, 3> LastErrors{};  // of the last encoded frame, per plane (PSNR)
 
     // Video
     SwsContext* Scaler = nullptr;
@@ -84,6 +89,10 @@ struct TOutputStream {
     int InSampleFmt = AV_SAMPLE_FMT_NONE;  // what the resampler was made for
     int InSampleRate = 0;
     int InChannels = 0;
+
+    AVFilterGraph* FilterGraph = nullptr;  // with video filters
+    AVFilterContext* FilterSource = nullptr;
+    AVFilterContext* FilterSink = nullptr;
 
     std::vector<AVBSFContext*> Filters;
     std::FILE* LogFile = nullptr;
@@ -103,6 +112,7 @@ struct TRunState {
     int DupFrames = 0;
     int DropFrames = 0;
     std::vector<std::vector<char>> PassLogBuffers;
+    std::vector<uint8_t> SubtitleBuffer;  // allocated at the first subtitle
     AVPacket* Packet = nullptr;    // read from the inputs
     AVPacket* OutPacket = nullptr; // from the encoders
     AVFrame* Frame = nullptr;      // from the decoders

@@ -1,17 +1,15 @@
 // The transcode loop: choosing the input, reading and adjusting packets,
-// decoding, stream copy, flushing, writing and the progress report.
+// decoding, stream copy and flushing; pause and stop.
 
 #include "engine/CustomFFmpeg.h"
 
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
-#include "probe/FFUtils.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 
-std::string MediaTypeName(int type);
 
 namespace {
 
@@ -169,6 +167,10 @@ bool TCustomFFmpeg::Transcode()
         }
         FRun.NoPacket.fill(false);
         FRun.NoPacketCount = 0;
+        if (FSettings.DoPktDump && packet->stream_index >= 0 &&
+            packet->stream_index < static_cast<int>(input->nb_streams))
+            AVFormatLib.av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, FSettings.DoHexDump,
+                                         input->streams[packet->stream_index]);
 
         const TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
         if (packet->stream_index < record.StreamCount) {
@@ -307,7 +309,10 @@ void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
             AudioOut(ost, ist, frame);
             break;
         case AVMEDIA_TYPE_VIDEO:
-            VideoOut(ost, ist, frame);
+            if (ost.FilterGraph)
+                FilterVideo(ost, ist, frame);
+            else
+                VideoOut(ost, ist, frame);
             break;
         default:
             throw FFmpegException("invalid codec_type");
@@ -349,191 +354,4 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
     out->stream_index = ost.StreamIndex;
     WritePacket(ost, out);
     ++ost.FrameNumber;
-}
-
-void TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
-{
-    AVCodecContext* encoder = ost.Codec;
-    const int sent = AVCodecLib.avcodec_send_frame(encoder, frame);
-    const char* failure = encoder->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed" : "Video encoding failed";
-    if (sent < 0 && !(sent == AVERROR_EOF && !frame))
-        throw FFmpegException(failure);
-    AVPacket* packet = FRun.OutPacket;
-    for (;;) {
-        const int received = AVCodecLib.avcodec_receive_packet(encoder, packet);
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            break;
-        if (received < 0)
-            throw FFmpegException(failure);
-        if (encoder->codec_type == AVMEDIA_TYPE_AUDIO)
-            FRun.AudioSize += packet->size;
-        else
-            FRun.VideoSize += packet->size;
-        size_t statsSize = 0;
-        if (const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
-            stats && statsSize >= 4)
-            ost.LastQuality = static_cast<float>(stats[0] | (stats[1] << 8) | (stats[2] << 16) | (stats[3] << 24));
-        if (ost.LogFile && encoder->stats_out)
-            std::fputs(encoder->stats_out, ost.LogFile);
-        AVCodecLib.av_packet_rescale_ts(packet, encoder->time_base, ost.Stream->time_base);
-        packet->stream_index = ost.StreamIndex;
-        WritePacket(ost, packet);
-    }
-}
-
-void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts)
-{
-    if (pts == AV_NOPTS_VALUE) {
-        if (FSettings.ExitOnError)
-            throw FFmpegException("Subtitle packets must have a pts");
-        Log(elError, "Subtitle packets must have a pts");
-        return;
-    }
-    std::vector<uint8_t> buffer(1048576);
-    AVCodecContext* encoder = ost.Codec;
-    const bool dvb = encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
-    const uint32_t start = subtitle->start_display_time;
-    const uint32_t end = subtitle->end_display_time;
-    for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
-        subtitle->pts = AVUtilLib.av_rescale_q(pts, ist.Stream->time_base, MicrosecondBase) +
-                        static_cast<int64_t>(start) * 1000;
-        subtitle->end_display_time = end - start;
-        subtitle->start_display_time = 0;
-        if (dvb && pass == 1)
-            subtitle->num_rects = 0;  // the second packet clears the screen
-        const int size = AVCodecLib.avcodec_encode_subtitle(encoder, buffer.data(), static_cast<int>(buffer.size()),
-                                                           subtitle);
-        if (size < 0)
-            throw FFmpegException("Subtitle encoding failed");
-        AVPacket* packet = FRun.OutPacket;
-        if (AVCodecLib.av_new_packet(packet, size) < 0)
-            throw FFmpegException("av_malloc failed");
-        std::memcpy(packet->data, buffer.data(), static_cast<size_t>(size));
-        packet->stream_index = ost.StreamIndex;
-        packet->pts = AVUtilLib.av_rescale_q(subtitle->pts, MicrosecondBase, ost.Stream->time_base);
-        if (dvb)
-            packet->pts += 90 * (pass == 0 ? start : end);
-        packet->dts = packet->pts;
-        packet->duration = AVUtilLib.av_rescale_q(end - start, AVRational{1, 1000}, ost.Stream->time_base);
-        WritePacket(ost, packet);
-    }
-}
-
-void TCustomFFmpeg::WritePacket(TOutputStream& ost, AVPacket* packet)
-{
-    // Through each bitstream filter of the chain in turn; a filter that
-    // fails passes the packet on unchanged.
-    std::vector<AVPacket*> packets{packet};
-    for (AVBSFContext* filter : ost.Filters) {
-        std::vector<AVPacket*> filtered;
-        for (AVPacket* in : packets) {
-            AVPacket* keep = AVCodecLib.av_packet_clone(in);
-            int result = AVCodecLib.av_bsf_send_packet(filter, in);
-            while (result >= 0) {
-                AVPacket* out = AVCodecLib.av_packet_alloc();
-                result = AVCodecLib.av_bsf_receive_packet(filter, out);
-                if (result < 0) {
-                    AVCodecLib.av_packet_free(&out);
-                    break;
-                }
-                filtered.push_back(out);
-            }
-            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
-                const std::string text =
-                    FormatText("%s failed for stream %d, codec %s", filter->filter->name, ost.StreamIndex,
-                               ost.EncodingNeeded ? ost.Codec->codec->name : "copy");
-                const std::string message = OpenErrorText(text, result);
-                if (FSettings.ExitOnError)
-                    throw FFmpegException(message);
-                Log(elError, message);
-                filtered.push_back(keep);
-                keep = nullptr;
-            }
-            AVCodecLib.av_packet_free(&keep);
-            if (in != packet)
-                AVCodecLib.av_packet_free(&in);
-        }
-        packets = std::move(filtered);
-    }
-    for (AVPacket* out : packets) {
-        WriteOnePacket(ost, out);
-        if (out != packet)
-            AVCodecLib.av_packet_free(&out);
-    }
-    AVCodecLib.av_packet_unref(packet);
-}
-
-void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
-{
-    packet->stream_index = ost.StreamIndex;
-    if (packet->dts != AV_NOPTS_VALUE)
-        ost.LastDts = packet->dts + packet->duration;
-    else if (packet->pts != AV_NOPTS_VALUE)
-        ost.LastDts = packet->pts + packet->duration;
-    const int written = AVFormatLib.av_interleaved_write_frame(FOutputFiles[static_cast<size_t>(ost.FileIndex)], packet);
-    if (written < 0)
-        throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
-}
-
-void TCustomFFmpeg::Report(bool isLast)
-{
-    AVFormatContext* first = FOutputFiles.front();
-    int64_t size = 0;
-    if (first->pb) {
-        size = AVFormatLib.avio_size(first->pb);
-        if (size < 0)
-            size = AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR);
-    }
-    TProgressValues values;
-    std::string line;
-    double position = 1e10;
-    bool firstVideo = true;
-    for (const TOutputStream& ost : FRun.OutputStreams) {
-        const AVMediaType type = ost.Stream->codecpar->codec_type;
-        const float quality = !ost.EncodingNeeded ? -1.0f : ost.LastQuality / FF_QP2LAMBDA;
-        if (type == AVMEDIA_TYPE_VIDEO && !firstVideo) {
-            line += FormatText("q=%2.1f ", static_cast<double>(quality));
-        } else if (type == AVMEDIA_TYPE_VIDEO) {
-            firstVideo = false;
-            const double elapsed =
-                static_cast<double>(AVUtilLib.av_gettime_relative() - FRun.TimerStart) / 1000000.0;
-            values.FrameNumber = ost.FrameNumber;
-            if (values.FrameNumber < 1)
-                return;
-            values.FPS = elapsed > 1 ? static_cast<int>(values.FrameNumber / elapsed + 0.5) : 0;
-            values.Quality = quality;
-            line += FormatText("frame=%5d fps=%3d q=%3.1f ", values.FrameNumber, values.FPS,
-                               static_cast<double>(quality));
-            if (isLast)
-                line += "L";
-        }
-        const double streamPosition = OutputPosition(ost);
-        if (streamPosition > 0 && streamPosition < position)
-            position = streamPosition;
-    }
-    if (position < 0.01)
-        position = 0.01;
-    if (Callbacks.Progress || FSettings.Verbose > 0 || isLast) {
-        const double bitRate = static_cast<double>(size) * 8 / position / 1000;
-        line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024,
-                           position, bitRate);
-        if (FSettings.Verbose > 1)
-            line += FormatText(" dup=%d drop=%d", FRun.DupFrames, FRun.DropFrames);
-        if (Callbacks.Progress) {
-            values.CurrentDuration = static_cast<int>(static_cast<int64_t>(position * 1000));
-            values.BitRate = static_cast<float>(bitRate);
-            values.CurrentSize = size;
-            values.TotalOutputDuration = static_cast<int>(FTotalOutputDuration);
-            Callbacks.Progress(*this, values);
-        } else if (FSettings.Verbose >= 0) {
-            Log(elVerbose, line);
-        }
-    }
-    if (isLast && FSettings.Verbose >= 0) {
-        const double raw = static_cast<double>(FRun.VideoSize + FRun.AudioSize + FRun.ExtraSize);
-        Log(elVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
-                                  static_cast<double>(FRun.VideoSize) / 1024, static_cast<double>(FRun.AudioSize) / 1024,
-                                  static_cast<double>(FRun.ExtraSize) / 1024,
-                                  raw > 0 ? (static_cast<double>(size) - raw) * 100 / raw : 0.0));
-    }
 }

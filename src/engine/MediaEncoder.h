@@ -75,6 +75,9 @@ public:
     // count > 0: threaded, up to `count` tasks at once, each ending worker
     // starting the next; 0: every task on the calling thread, one after another.
     void StartTasks(int count);
+    // A paused task stops at its next packet and waits, writing nothing and
+    // using no processor time, until resumed or stopped; it then goes on
+    // unchanged.
     void PauseAll();
     void ResumeAll();
     // No further task starts; running tasks stop at their next packet,

@@ -70,6 +70,9 @@
 // libavfilter: video filter graphs (engine).
 #define CONVOY_AVFILTER_ENTRY_POINTS(X) \
     X(av_buffersink_get_frame)          \
+    X(av_buffersink_get_h)              \
+    X(av_buffersink_get_time_base)      \
+    X(av_buffersink_get_w)              \
     X(av_buffersrc_add_frame_flags)     \
     X(avfilter_get_by_name)             \
     X(avfilter_graph_alloc)             \
@@ -94,6 +97,7 @@
     X(av_guess_format)                  \
     X(av_interleaved_write_frame)       \
     X(av_muxer_iterate)                 \
+    X(av_pkt_dump_log2)                 \
     X(av_probe_input_buffer2)           \
     X(av_read_frame)                    \
     X(av_read_pause)                    \

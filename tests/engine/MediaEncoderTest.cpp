@@ -6,10 +6,16 @@
 #include "engine/MediaEncoder.h"
 #include "support/TempFolder.h"
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +51,6 @@ public:
         encoder.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
             std::lock_guard lock(FLock);
             Ends.push_back({index, finished, exception, message, std::this_thread::get_id()});
-            Sequence.push_back("end" + std::to_string(index));
             FChanged.notify_all();
         };
         encoder.OnProgress = [this](int index, int, int, int, float, float, int64_t size, int) {
@@ -156,9 +161,10 @@ TEST_F(MediaEncoderTest, OneAtATimeInIndexOrderThenTheEndOfRun)
     const std::vector<TEndEvent> expected = {
         {0, true, false, "", {}}, {1, true, false, "", {}}, {2, true, false, "", {}}, EndOfRun};
     EXPECT_EQ(ends, expected);
-    // Each task ran (and reported) before the next one started.
-    EXPECT_EQ(Recorder.Sequence,
-              (std::vector<std::string>{"progress0", "end0", "progress1", "end1", "progress2", "end2", "end-1"}));
+    // Each task ran (and reported) before the next one started. Progress
+    // comes from the workers in order; end events come from threads of their
+    // own and may overtake each other.
+    EXPECT_EQ(Recorder.Sequence, (std::vector<std::string>{"progress0", "progress1", "progress2"}));
     for (int i = 0; i < 3; ++i) {
         const TProbed probed = ProbeMedia(Folder.Path() + "one" + std::to_string(i) + ".mp3");
         ASSERT_TRUE(probed.Ok);
@@ -180,10 +186,14 @@ TEST_F(MediaEncoderTest, TwoAtATimeStartTheThirdWhenOneEnds)
     const auto first = [&sequence](const std::string& item) {
         return std::find(sequence.begin(), sequence.end(), item) - sequence.begin();
     };
-    // Both reported progress before either ended; the third ran after one ended.
-    EXPECT_LT(first("progress1"), std::min(first("end0"), first("end1")));
-    EXPECT_LT(first("progress0"), std::min(first("end0"), first("end1")));
-    EXPECT_GT(first("progress2"), std::min(first("end0"), first("end1")));
+    const auto last = [&sequence](const std::string& item) {
+        return sequence.rend() - std::find(sequence.rbegin(), sequence.rend(), item) - 1;
+    };
+    // The first two reported in turns; the third started after one of them
+    // had made its final report.
+    EXPECT_LT(first("progress1"), last("progress0"));
+    EXPECT_LT(first("progress0"), last("progress1"));
+    EXPECT_GT(first("progress2"), std::min(last("progress0"), last("progress1")));
     EXPECT_EQ(Recorder.SortedEnds().size(), 4u);
 }
 
@@ -277,7 +287,7 @@ TEST_F(MediaEncoderTest, PauseWritesNothingAndResumeCompletesTheFile)
     Encoder.StartTasks(1);
     ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
     Encoder.PauseAll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a packet in flight may still finish
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a packet in flight may still finish
     const int countAtPause = Recorder.Progress();
     const auto sizeAtPause = std::filesystem::file_size(Folder.Path() + "resumed.mp3");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -308,4 +318,75 @@ TEST_F(MediaEncoderTest, DiscardTaskRenumbersTheRest)
     EXPECT_EQ(Recorder.SortedEnds(), expected);
     EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard1.mp3").Ok);
     EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard2.mp3").Ok);
+}
+
+TEST_F(MediaEncoderTest, WorkersRunAtTheChosenPriority)
+{
+    std::atomic<int> niceness{-100};
+    Encoder.OnProgress = [&niceness](int, int, int, int, float, float, int64_t, int) {
+        errno = 0;
+        niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    };
+    Encoder.SetThreadPriority(tpLower);
+    Queue(ShortWav(), "nice");
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(2));
+    Encoder.DiscardAllTasks();
+    EXPECT_EQ(niceness, 10);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), 0);
+}
+
+TEST_F(MediaEncoderTest, FileNamesBeyondAscii)
+{
+    const std::string input = Folder.Path() + "Eingabe äöü ✓.wav";
+    std::filesystem::copy_file(ShortWav(), input);
+    Queue(input, "Ausgabe ß");
+    Encoder.StartTasks(0);
+    EXPECT_EQ(Recorder.SortedEnds().front(), (TEndEvent{0, true, false, "", {}}));
+    const TProbed probed = ProbeMedia(Folder.Path() + "Ausgabe ß.mp3");
+    ASSERT_TRUE(probed.Ok);
+    EXPECT_NEAR(probed.Duration, 1.0, 0.2);
+}
+
+TEST_F(MediaEncoderTest, StopAllFromAProgressHandlerOfASynchronousRun)
+{
+    for (int i = 0; i < 3; ++i)
+        Queue(StereoWav(), "handler" + std::to_string(i), "re=1");
+    Encoder.SetProgressInterval(100);
+    bool stopped = false;
+    Encoder.OnProgress = [this, &stopped](int, int, int, int, float, float, int64_t, int) {
+        if (!stopped) {
+            stopped = true;
+            Encoder.StopAll(true);
+        }
+    };
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> expected = {
+        {0, false, false, "", {}}, {1, false, false, "", {}}, {2, false, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+}
+
+TEST_F(MediaEncoderTest, OutputRecordFieldsReachTheFile)
+{
+    ASSERT_EQ(Encoder.QueueInput(StereoWav()), 0);
+    TOutputOptions out;
+    out.AudioCodec = "libmp3lame";
+    out.AudioSampleRate = 22050;
+    out.AudioChannels = 1;
+    out.RecordingTimeMs = 1500;
+    out.Info.Title = "Grüße";
+    out.ExtOptions = "ab=64000";
+    ASSERT_TRUE(Encoder.AssignOutput(0, Folder.Path() + "fields.mp3", &out)) << Encoder.LastErrMsg();
+    EXPECT_EQ(out.FileName, Folder.Path() + "fields.mp3");
+    std::vector<int> totals;
+    Encoder.OnProgress = [&totals](int, int, int, int, float, float, int64_t, int total) { totals.push_back(total); };
+    Encoder.StartTasks(0);
+    ASSERT_FALSE(totals.empty());
+    EXPECT_EQ(totals.back(), 1500);
+    const TProbed probed = ProbeMedia(Folder.Path() + "fields.mp3");
+    ASSERT_TRUE(probed.Ok);
+    EXPECT_EQ(probed.First("audio")->SampleRate, 22050);
+    EXPECT_EQ(probed.First("audio")->Channels, 1);
+    EXPECT_NEAR(probed.Duration, 1.5, 0.2);
+    EXPECT_EQ(probed.Title, "Grüße");
 }

@@ -75,6 +75,7 @@ struct TProbedStream {
 struct TProbed {
     bool Ok = false;
     double Duration = 0.0;
+    std::string Title;  // the container's "title" tag
     std::vector<TProbedStream> Streams;
     int Count(const std::string& type) const
     {
@@ -107,6 +108,7 @@ inline TProbed ProbeMedia(const std::string& file, bool countFrames = false)
     const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     result.Ok = true;
     result.Duration = root["format"].toObject()["duration"].toString().toDouble();
+    result.Title = root["format"].toObject()["tags"].toObject()["title"].toString().toStdString();
     for (const QJsonValue& value : root["streams"].toArray()) {
         const QJsonObject object = value.toObject();
         TProbedStream stream;

@@ -140,8 +140,9 @@ TEST_F(TranscodeTest, AnOutputThatStaysEmptyIsRemoved)
 
 namespace {
 
-// The largest sample magnitude of a 16-bit PCM WAV file.
-int PeakOfWav(const std::string& file)
+// The largest sample magnitude of a 16-bit PCM WAV file, over `count`
+// samples (all channels) from sample `first` on.
+int PeakOfWav(const std::string& file, size_t first = 0, size_t count = SIZE_MAX)
 {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,7 +154,9 @@ int PeakOfWav(const std::string& file)
         at += 8 + size;
     }
     int peak = 0;
-    for (size_t i = at + 8; i + 1 < bytes.size(); i += 2) {
+    const size_t begin = at + 8 + 2 * first;
+    const size_t end = count == SIZE_MAX ? bytes.size() : std::min(bytes.size(), begin + 2 * count);
+    for (size_t i = begin; i + 1 < end; i += 2) {
         const int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (bytes[i + 1] << 8));
         peak = std::max(peak, std::abs(static_cast<int>(sample)));
     }
@@ -173,6 +176,21 @@ TEST_F(TranscodeTest, VolumeScalesAndClipsSamples)
     const std::string clipped = Folder.Path() + "clipped.wav";
     ASSERT_EQ(Convert(StereoWav(), clipped, "vol=4096"), "");
     EXPECT_GE(PeakOfWav(clipped), 32767);
+}
+
+TEST_F(TranscodeTest, AudioSyncFillsALateStartWithSilence)
+{
+    // The input's timestamps start half a second late.
+    const std::string synced = Folder.Path() + "synced.wav";
+    ASSERT_EQ(Convert(StereoWav(), synced, "async=1", "itsoffset=0.5"), "");
+    EXPECT_NEAR(ProbeMedia(synced).Duration, 3.5, 0.05);
+    EXPECT_EQ(PeakOfWav(synced, 0, 2 * 22000), 0);
+    EXPECT_GT(PeakOfWav(synced, 2 * 22100, 2 * 4410), 1000);
+    Engine.Reset();
+    const std::string plain = Folder.Path() + "plain.wav";
+    ASSERT_EQ(Convert(StereoWav(), plain, "", "itsoffset=0.5"), "");
+    EXPECT_NEAR(ProbeMedia(plain).Duration, 3.0, 0.05);
+    EXPECT_GT(PeakOfWav(plain, 0, 2 * 4410), 1000);
 }
 
 TEST_F(TranscodeTest, ProgressReportsRiseAndEndWithTheFileSize)
@@ -201,4 +219,104 @@ TEST_F(TranscodeTest, StreamCopyRefusesVolume)
 {
     EXPECT_EQ(Convert(StereoWav(), Folder.Path() + "copy.wav", "acodec=copy\nvol=512"),
               "-acodec copy and -vol are incompatible (frames are not decoded)");
+}
+
+TEST_F(TranscodeTest, SubtitlesAreDecodedAndEncodedAgain)
+{
+    Folder.Write("in.srt", "1\n00:00:00,500 --> 00:00:01,500\nFirst line\n\n"
+                           "2\n00:00:02,000 --> 00:00:03,000\nSecond line\n");
+    const std::string output = Folder.Path() + "out.ass";
+    ASSERT_EQ(Convert(Folder.Path() + "in.srt", output, ""), "");
+    const TProbed probed = ProbeMedia(output);
+    ASSERT_TRUE(probed.Ok);
+    ASSERT_EQ(probed.Count("subtitle"), 1);
+    EXPECT_EQ(probed.First("subtitle")->Codec, "ass");
+    const std::string text = Folder.Read(output);
+    EXPECT_NE(text.find("0:00:00.50,0:00:01.50"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second line"), std::string::npos) << text;
+}
+
+TEST_F(TranscodeTest, StatisticsLineWithoutAProgressHandler)
+{
+    const std::string output = Folder.Path() + "stats.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\npsnr=1\nqphist=1\nan=1"), "");
+    std::string last;
+    bool summary = false;
+    for (const auto& line : Engine.Lines) {
+        if (line.first == elVerbose && line.second.rfind("frame=", 0) == 0)
+            last = line.second;
+        summary = summary || line.second.rfind("video:", 0) == 0;
+    }
+    EXPECT_NE(last.find("frame=   50 "), std::string::npos) << last;
+    EXPECT_NE(last.find(" L"), std::string::npos) << last;
+    EXPECT_NE(last.find("PSNR=Y:"), std::string::npos) << last;
+    EXPECT_NE(last.find("*:"), std::string::npos) << last;
+    EXPECT_NE(last.find("kbits/s"), std::string::npos) << last;
+    EXPECT_TRUE(summary);
+    EXPECT_EQ(ProbeMedia(output).Count("audio"), 0);
+}
+
+TEST_F(TranscodeTest, RunSetUpFailuresNameTheirCause)
+{
+    const std::string log = Folder.Path() + "two";
+    const struct {
+        std::string (*Input)();
+        const char* Output;
+        std::string Options;
+        std::string Error;
+    } cases[] = {
+        {SmallMp4, "maps.mp4", "vcodec=libx264\nacodec=aac\nmap=0.0",
+         "Number of stream maps must match number of output streams"},
+        {SmallMp4, "badmap.mp4", "vcodec=libx264\nan=1\nmap=0.7", "Could not find input stream #0.7"},
+        {SmallMp4, "mismatch.mp4", "vcodec=libx264\nan=1\nmap=0.1",
+         "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)"},
+        {SmallMp4, "pass2.mp4", "vcodec=libx264\nan=1\npass=2\npasslogfile=" + log,
+         "Cannot read log file " + log + "-0.log for pass-2 encoding"},
+        {StereoWav, "rate.mp3", "acodec=libmp3lame\nar=12345",
+         "Error while opening encoder for output stream #0.0 (Audio) - maybe incorrect parameters such as bit_rate, "
+         "rate, width or height"},
+    };
+    for (const auto& c : cases) {
+        Engine.Reset();
+        Engine.Lines.clear();
+        EXPECT_EQ(Convert(c.Input(), Folder.Path() + c.Output, c.Options), c.Error) << c.Output;
+    }
+    // The mapping is reported before an encoder that cannot open fails.
+    EXPECT_TRUE(Engine.Logged(elVerbose, "Stream mapping:"));
+    EXPECT_TRUE(Engine.Logged(elVerbose, "  Stream #0.0 -> #0.0 (Audio)"));
+}
+
+TEST_F(TranscodeTest, FrameLimitAndFrameSize)
+{
+    const std::string output = Folder.Path() + "ten.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nan=1\ns=80x60\nvframes=10"), "");
+    const TProbed probed = ProbeMedia(output, true);
+    ASSERT_EQ(probed.Count("video"), 1);
+    EXPECT_EQ(probed.First("video")->Width, 80);
+    EXPECT_EQ(probed.First("video")->Height, 60);
+    EXPECT_EQ(probed.First("video")->Frames, 10);
+}
+
+TEST_F(TranscodeTest, FileSizeLimitEndsTheRun)
+{
+    const std::string output = Folder.Path() + "limited.wav";
+    ASSERT_EQ(Convert(StereoWav(), output, "fs=100000"), "");
+    const auto size = std::filesystem::file_size(output);
+    EXPECT_GT(size, 100000u);
+    EXPECT_LT(size, 200000u);  // the whole input is 529 kB
+}
+
+TEST_F(TranscodeTest, VideoFiltersShapeThePicture)
+{
+    const std::string output = Folder.Path() + "filtered.mp4";
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nan=1\nvfilters=transpose=1,hflip"), "");
+    const TProbed probed = ProbeMedia(output, true);
+    ASSERT_EQ(probed.Count("video"), 1);
+    EXPECT_EQ(probed.First("video")->Width, 120);
+    EXPECT_EQ(probed.First("video")->Height, 160);
+    EXPECT_EQ(probed.First("video")->Frames, 50);
+    EXPECT_NEAR(probed.Duration, 2.0, 0.2);
+    Engine.Reset();
+    EXPECT_EQ(Convert(SmallMp4(), Folder.Path() + "bad.mp4", "vcodec=libx264\nan=1\nvfilters=nosuchfilter"),
+              "Error opening filters!");
 }

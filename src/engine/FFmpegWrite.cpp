@@ -1,0 +1,260 @@
+// Writing: encoders' packets, subtitles, the bitstream filters, the output
+// files, and the statistics line with the progress event.
+
+#include "engine/CustomFFmpeg.h"
+
+#include "engine/FFmpegException.h"
+#include "media/EntryPoints.h"
+#include "probe/FFUtils.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr AVRational MicrosecondBase{1, 1000000};
+
+}  // namespace
+
+void TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
+{
+    AVCodecContext* encoder = ost.Codec;
+    const int sent = AVCodecLib.avcodec_send_frame(encoder, frame);
+    const char* failure = encoder->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed" : "Video encoding failed";
+    if (sent < 0 && !(sent == AVERROR_EOF && !frame))
+        throw FFmpegException(failure);
+    AVPacket* packet = FRun.OutPacket;
+    for (;;) {
+        const int received = AVCodecLib.avcodec_receive_packet(encoder, packet);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            break;
+        if (received < 0)
+            throw FFmpegException(failure);
+        if (encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            FRun.AudioSize += packet->size;
+        else
+            FRun.VideoSize += packet->size;
+        size_t statsSize = 0;
+        if (const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
+            stats && statsSize >= 4) {
+            // int32 quality, picture type, error count, two spare bytes, int64 errors
+            int32_t quality;
+            std::memcpy(&quality, stats, sizeof quality);
+            ost.LastQuality = static_cast<float>(quality);
+            const size_t errors = statsSize >= 6 ? stats[5] : 0;
+            for (size_t plane = 0; plane < 3 && plane < errors && 8 + 8 * (plane + 1) <= statsSize; ++plane)
+                std::memcpy(&ost.LastErrors[plane], stats + 8 + 8 * plane, sizeof(uint64_t));
+        }
+        if (ost.LogFile && encoder->stats_out)
+            std::fputs(encoder->stats_out, ost.LogFile);
+        AVCodecLib.av_packet_rescale_ts(packet, encoder->time_base, ost.Stream->time_base);
+        packet->stream_index = ost.StreamIndex;
+        WritePacket(ost, packet);
+    }
+}
+
+void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts)
+{
+    if (pts == AV_NOPTS_VALUE) {
+        if (FSettings.ExitOnError)
+            throw FFmpegException("Subtitle packets must have a pts");
+        Log(elError, "Subtitle packets must have a pts");
+        return;
+    }
+    std::vector<uint8_t>& buffer = FRun.SubtitleBuffer;
+    buffer.resize(1048576);
+    AVCodecContext* encoder = ost.Codec;
+    const bool dvb = encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+    const uint32_t start = subtitle->start_display_time;
+    const uint32_t end = subtitle->end_display_time;
+    for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
+        subtitle->pts = AVUtilLib.av_rescale_q(pts, ist.Stream->time_base, MicrosecondBase) +
+                        static_cast<int64_t>(start) * 1000;
+        subtitle->end_display_time = end - start;
+        subtitle->start_display_time = 0;
+        if (dvb && pass == 1)
+            subtitle->num_rects = 0;  // the second packet clears the screen
+        const int size = AVCodecLib.avcodec_encode_subtitle(encoder, buffer.data(), static_cast<int>(buffer.size()),
+                                                           subtitle);
+        if (size < 0)
+            throw FFmpegException("Subtitle encoding failed");
+        AVPacket* packet = FRun.OutPacket;
+        if (AVCodecLib.av_new_packet(packet, size) < 0)
+            throw FFmpegException("av_malloc failed");
+        std::memcpy(packet->data, buffer.data(), static_cast<size_t>(size));
+        packet->stream_index = ost.StreamIndex;
+        packet->pts = AVUtilLib.av_rescale_q(subtitle->pts, MicrosecondBase, ost.Stream->time_base);
+        if (dvb)
+            packet->pts += 90 * (pass == 0 ? start : end);
+        packet->dts = packet->pts;
+        packet->duration = AVUtilLib.av_rescale_q(end - start, AVRational{1, 1000}, ost.Stream->time_base);
+        WritePacket(ost, packet);
+    }
+}
+
+void TCustomFFmpeg::WritePacket(TOutputStream& ost, AVPacket* packet)
+{
+    // Through each bitstream filter of the chain in turn; a filter that
+    // fails passes the packet on unchanged.
+    std::vector<AVPacket*> packets{packet};
+    for (AVBSFContext* filter : ost.Filters) {
+        std::vector<AVPacket*> filtered;
+        for (AVPacket* in : packets) {
+            AVPacket* keep = AVCodecLib.av_packet_clone(in);
+            int result = AVCodecLib.av_bsf_send_packet(filter, in);
+            while (result >= 0) {
+                AVPacket* out = AVCodecLib.av_packet_alloc();
+                result = AVCodecLib.av_bsf_receive_packet(filter, out);
+                if (result < 0) {
+                    AVCodecLib.av_packet_free(&out);
+                    break;
+                }
+                filtered.push_back(out);
+            }
+            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
+                const std::string text =
+                    FormatText("%s failed for stream %d, codec %s", filter->filter->name, ost.StreamIndex,
+                               ost.EncodingNeeded ? ost.Codec->codec->name : "copy");
+                const std::string message = OpenErrorText(text, result);
+                if (FSettings.ExitOnError)
+                    throw FFmpegException(message);
+                Log(elError, message);
+                filtered.push_back(keep);
+                keep = nullptr;
+            }
+            AVCodecLib.av_packet_free(&keep);
+            if (in != packet)
+                AVCodecLib.av_packet_free(&in);
+        }
+        packets = std::move(filtered);
+    }
+    for (AVPacket* out : packets) {
+        WriteOnePacket(ost, out);
+        if (out != packet)
+            AVCodecLib.av_packet_free(&out);
+    }
+    AVCodecLib.av_packet_unref(packet);
+}
+
+void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
+{
+    packet->stream_index = ost.StreamIndex;
+    if (packet->dts != AV_NOPTS_VALUE)
+        ost.LastDts = packet->dts + packet->duration;
+    else if (packet->pts != AV_NOPTS_VALUE)
+        ost.LastDts = packet->pts + packet->duration;
+    const int written = AVFormatLib.av_interleaved_write_frame(FOutputFiles[static_cast<size_t>(ost.FileIndex)], packet);
+    if (written < 0)
+        throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
+}
+
+namespace {
+
+// The quantiser histogram of option "qphist", one for the process.
+std::mutex QPHistogramLock;
+std::array<uint64_t, 52> QPHistogram{};
+
+}  // namespace
+
+std::string TCustomFFmpeg::QPHistogramText(float quality)
+{
+    std::lock_guard lock(QPHistogramLock);
+    const long qp = std::lround(quality);
+    if (qp >= 0 && qp < static_cast<long>(QPHistogram.size()))
+        ++QPHistogram[static_cast<size_t>(qp)];
+    std::string text;
+    for (size_t i = 0; i < 32; ++i)
+        text += FormatText("%X", static_cast<int>(std::lround(std::log2(static_cast<double>(QPHistogram[i]) + 1))));
+    return text;
+}
+
+std::string TCustomFFmpeg::PSNRText(const TOutputStream& ost, bool isLast) const
+{
+    const AVCodecContext* encoder = ost.Codec;
+    const auto psnr = [](double error) { return -10.0 * std::log10(error); };
+    std::string text = "PSNR=";
+    double errorSum = 0.0;
+    double scaleSum = 0.0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const double error = static_cast<double>(isLast ? encoder->error[plane] : ost.LastErrors[static_cast<size_t>(plane)]);
+        double scale = static_cast<double>(encoder->width) * encoder->height * 255.0 * 255.0;
+        if (isLast)
+            scale *= ost.FrameNumber;
+        if (plane > 0)
+            scale /= 4;
+        errorSum += error;
+        scaleSum += scale;
+        text += FormatText("%c:%2.2f ", "YUV"[plane], psnr(error / scale));
+    }
+    text += FormatText("*:%2.2f ", psnr(errorSum / scaleSum));
+    return text;
+}
+
+void TCustomFFmpeg::Report(bool isLast)
+{
+    AVFormatContext* first = FOutputFiles.front();
+    int64_t size = 0;
+    if (first->pb) {
+        size = AVFormatLib.avio_size(first->pb);
+        if (size < 0)
+            size = AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR);
+    }
+    TProgressValues values;
+    std::string line;
+    double position = 1e10;
+    bool firstVideo = true;
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        const AVMediaType type = ost.Stream->codecpar->codec_type;
+        const float quality = !ost.EncodingNeeded ? -1.0f : ost.LastQuality / FF_QP2LAMBDA;
+        if (type == AVMEDIA_TYPE_VIDEO && !firstVideo) {
+            line += FormatText("q=%2.1f ", static_cast<double>(quality));
+        } else if (type == AVMEDIA_TYPE_VIDEO) {
+            firstVideo = false;
+            const double elapsed =
+                static_cast<double>(AVUtilLib.av_gettime_relative() - FRun.TimerStart) / 1000000.0;
+            values.FrameNumber = ost.FrameNumber;
+            if (values.FrameNumber < 1)
+                return;
+            values.FPS = elapsed > 1 ? static_cast<int>(values.FrameNumber / elapsed + 0.5) : 0;
+            values.Quality = quality;
+            line += FormatText("frame=%5d fps=%3d q=%3.1f ", values.FrameNumber, values.FPS,
+                               static_cast<double>(quality));
+            if (isLast)
+                line += "L";
+            if (FSettings.QPHist)
+                line += QPHistogramText(quality);
+            if (ost.EncodingNeeded && (ost.Codec->flags & AV_CODEC_FLAG_PSNR))
+                line += PSNRText(ost, isLast);
+        }
+        const double streamPosition = OutputPosition(ost);
+        if (streamPosition > 0 && streamPosition < position)
+            position = streamPosition;
+    }
+    if (position < 0.01)
+        position = 0.01;
+    if (Callbacks.Progress || FSettings.Verbose > 0 || isLast) {
+        const double bitRate = static_cast<double>(size) * 8 / position / 1000;
+        line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024,
+                           position, bitRate);
+        if (FSettings.Verbose > 1)
+            line += FormatText(" dup=%d drop=%d", FRun.DupFrames, FRun.DropFrames);
+        if (Callbacks.Progress) {
+            values.CurrentDuration = static_cast<int>(static_cast<int64_t>(position * 1000));
+            values.BitRate = static_cast<float>(bitRate);
+            values.CurrentSize = size;
+            values.TotalOutputDuration = static_cast<int>(FTotalOutputDuration);
+            Callbacks.Progress(*this, values);
+        } else if (FSettings.Verbose >= 0) {
+            Log(elVerbose, line);
+        }
+    }
+    if (isLast && FSettings.Verbose >= 0) {
+        const double raw = static_cast<double>(FRun.VideoSize + FRun.AudioSize + FRun.ExtraSize);
+        Log(elVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
+                                  static_cast<double>(FRun.VideoSize) / 1024, static_cast<double>(FRun.AudioSize) / 1024,
+                                  static_cast<double>(FRun.ExtraSize) / 1024,
+                                  raw > 0 ? (static_cast<double>(size) - raw) * 100 / raw : 0.0));
+    }
+}
