@@ -89,9 +89,12 @@ protected:
     // A fixture copied into the input folder under another name.
     std::string Source(const std::string& fixture, const std::string& name) const
     {
+        return SourceFrom(MediaFixtures::Path(fixture), name);
+    }
+    std::string SourceFrom(const std::string& file, const std::string& name) const
+    {
         const std::string target = in.Path() + name;
-        std::filesystem::copy_file(MediaFixtures::Path(fixture), target,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
         return target;
     }
 
