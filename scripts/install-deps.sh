@@ -16,6 +16,7 @@ packages=(
   ffmpeg
   xvfb xauth x11-apps imagemagick
   python3
+  time
 )
 
 missing=()

@@ -29,3 +29,5 @@ void PrintCliUsage(std::ostream& stream);
 
 // The subcommands.
 int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunProfilesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

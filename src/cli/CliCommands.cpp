@@ -1,11 +1,15 @@
 #include "cli/CliCommand.h"
+#include "cli/ConvertOptions.h"
 
 #include <ostream>
 
 const std::vector<TCliCommand>& CliCommands()
 {
     static const std::vector<TCliCommand> commands = {
-        { "info", "FILE...", "probe media files and print one JSON object per file", RunInfoCommand },
+        {"info", "FILE...", "probe media files and print one JSON object per file", RunInfoCommand},
+        {"convert", ConvertUsage,
+         "convert media files with a profile, as the conversion window does", RunConvertCommand},
+        {"profiles", "", "list the display names of the conversion profiles", RunProfilesCommand},
     };
     return commands;
 }

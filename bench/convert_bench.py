@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Wall time and peak memory of `convoy-cli convert` against the ffmpeg tool.
+
+Each case runs the same conversion both ways with the same codec settings,
+alternating which goes first, and reports the median wall-time ratio
+(convoy / ffmpeg) and the peak resident memory of each (/usr/bin/time -v).
+
+Cases:
+  mp3-single   MP3 profile on a 60 s WAV, one core: --jobs 1 (one codec
+               thread) against ffmpeg -threads 1, both pinned to CPU 0
+  mp3          the same with the defaults of both
+  mp4-single   "MP4 Video (H.264 + AAC)" on a 30 s 1280x720 source, one core
+  mp4          the same with the defaults of both
+  avi-single   "AVI Video (MPEG-4 + MP3)" on the 30 s source, one core
+  avi          the same with the defaults of both
+  batch        4 WAV files (MP3) and 4 videos (MP4): two convoy-cli runs with
+               their default jobs against ffmpeg converting the 8 files one
+               after another with its defaults
+
+usage: convert_bench.py [--build DIR] [--runs N] [--cases a,b,...] [--keep DIR]
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The settings the profiles give the engine (data/Profiles and the engine's
+# built-in "libx264-default" preset), spelled for the ffmpeg tool.
+X264_DEFAULT = ("-coder 1 -deblock 0:0 -cmp +chroma -partitions i8x8,i4x4,p8x8,b8x8 -me_method hex "
+                "-subq 7 -me_range 16 -g 250 -keyint_min 25 -sc_threshold 40 -i_qfactor 0.71 "
+                "-b_strategy 1 -qcomp 0.6 -qmin 10 -qmax 51 -qdiff 4 -bf 3 -refs 3 -direct-pred 1 "
+                "-trellis 1 -mixed-refs 1 -weightb 1 -8x8dct 1 -fast-pskip 1").split()
+
+PROFILES = {
+    "mp3": "MP3 Audio (.mp3)",
+    "mp4": "MP4 Video (H.264 + AAC) (.mp4)",
+    "avi": "AVI Video (MPEG-4 + MP3) (.avi)",
+}
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
+
+
+def make_sources(folder):
+    wav = os.path.join(folder, "song.wav")
+    video = os.path.join(folder, "clip.mp4")
+    ff = ["ffmpeg", "-nostdin", "-y", "-loglevel", "error"]
+    run(ff + ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=60", "-ac", "2",
+              "-c:a", "pcm_s16le", wav])
+    run(ff + ["-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=30",
+              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30", "-ac", "2",
+              "-c:v", "libx264", "-preset", "veryfast", "-b:v", "3000k", "-pix_fmt", "yuv420p",
+              "-c:a", "aac", "-b:a", "128k", "-shortest", video])
+    return wav, video
+
+
+def video_bitrate(path):
+    out = subprocess.run(["ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", path],
+                         check=True, capture_output=True, text=True).stdout
+    for stream in json.loads(out)["streams"]:
+        if stream["codec_type"] == "video":
+            return stream.get("bit_rate", "0")
+    return "0"
+
+
+def ffmpeg_args(kind, source, target, vbitrate):
+    """The ffmpeg tool's spelling of what the profile makes of `source`."""
+    if kind == "mp3":
+        return ["-i", source, "-vn", "-f", "mp3", "-c:a", "libmp3lame", "-b:a", "192k", "-ar", "44100",
+                "-ac", "2", target]
+    if kind == "mp4":
+        return ["-i", source, "-f", "mp4", "-c:v", "libx264", "-b:v", vbitrate] + X264_DEFAULT + \
+               ["-c:a", "aac", "-b:a", "128k", target]
+    if kind == "avi":
+        return ["-i", source, "-f", "avi", "-c:v", "mpeg4", "-b:v", "1500k", "-vtag", "divx",
+                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-ac", "2", target]
+    raise ValueError(kind)
+
+
+def timed(commands, pin):
+    """Runs the commands one after another under /usr/bin/time -v; wall
+    seconds of the whole and the largest peak resident set (KiB)."""
+    peak = 0
+    start = time.monotonic()
+    for cmd in commands:
+        full = ["/usr/bin/time", "-v"] + (["taskset", "-c", "0"] if pin else []) + cmd
+        result = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            sys.exit("failed: %s\n%s" % (" ".join(cmd), result.stderr[-2000:]))
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
+        peak = max(peak, int(match.group(1)) if match else 0)
+    return time.monotonic() - start, peak
+
+
+def case_commands(name, cli, sources, out, vbitrate):
+    wav, video = sources
+    single = name.endswith("-single")
+    kind = name.split("-")[0]
+    convoy, ffmpeg = [], []
+    ff = ["ffmpeg", "-nostdin", "-y", "-loglevel", "error"] + (["-threads", "1"] if single else [])
+    if kind == "batch":
+        # Four copies each, under their own names, so that outputs do not collide.
+        names = []
+        for i in range(4):
+            for src in (wav, video):
+                copy = os.path.join(out, "src", "%d%s" % (i, os.path.splitext(src)[1]))
+                os.makedirs(os.path.dirname(copy), exist_ok=True)
+                if not os.path.exists(copy):
+                    shutil.copy(src, copy)
+                names.append(copy)
+        wavs = [n for n in names if n.endswith(".wav")]
+        videos = [n for n in names if n.endswith(".mp4")]
+        convoy = [[cli, "convert", "--profile", PROFILES["mp3"], "--output", out + "/convoy", "--overwrite"] + wavs,
+                  [cli, "convert", "--profile", PROFILES["mp4"], "--output", out + "/convoy", "--overwrite"] + videos]
+        for src in wavs:
+            ffmpeg.append(ff + ffmpeg_args("mp3", src, os.path.join(out, "ffmpeg", os.path.basename(src) + ".mp3"),
+                                           vbitrate))
+        for src in videos:
+            ffmpeg.append(ff + ffmpeg_args("mp4", src, os.path.join(out, "ffmpeg", os.path.basename(src) + ".mp4"),
+                                           vbitrate))
+        return convoy, ffmpeg, False
+    source = wav if kind == "mp3" else video
+    jobs = ["--jobs", "1"] if single else []
+    convoy = [[cli, "convert", "--profile", PROFILES[kind], "--output", out + "/convoy", "--overwrite"] + jobs +
+              [source]]
+    ffmpeg = [ff + ffmpeg_args(kind, source, os.path.join(out, "ffmpeg", "out." + kind), vbitrate)]
+    return convoy, ffmpeg, single
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--cases", default="mp3-single,mp3,mp4-single,mp4,avi-single,avi,batch")
+    parser.add_argument("--keep", help="folder for sources and outputs (kept)")
+    args = parser.parse_args()
+    cli = os.path.abspath(os.path.join(args.build, "bin", "convoy-cli"))
+    if not os.access(cli, os.X_OK):
+        sys.exit("no convoy-cli at " + cli)
+    work = args.keep or tempfile.mkdtemp(prefix="convoy-bench-")
+    os.makedirs(work, exist_ok=True)
+    # A settings folder of the bench's own, so that the user's are not touched.
+    os.environ["XDG_CONFIG_HOME"] = os.path.join(work, "config")
+    os.environ["HOME"] = work
+    sources = make_sources(work)
+    vbitrate = video_bitrate(sources[1])
+    print("cores: %d   runs per side: %d   sources: %s" % (len(os.sched_getaffinity(0)), args.runs, work))
+    print("%-11s %10s %10s %7s %12s %12s" % ("case", "convoy s", "ffmpeg s", "ratio", "convoy KiB", "ffmpeg KiB"))
+    for name in args.cases.split(","):
+        out = os.path.join(work, name)
+        for side in ("convoy", "ffmpeg"):
+            os.makedirs(os.path.join(out, side), exist_ok=True)
+        convoy, ffmpeg, pin = case_commands(name, cli, sources, out, vbitrate)
+        times = {"convoy": [], "ffmpeg": []}
+        peaks = {"convoy": 0, "ffmpeg": 0}
+        for i in range(args.runs):
+            order = [("convoy", convoy), ("ffmpeg", ffmpeg)]
+            if i % 2:
+                order.reverse()
+            for side, commands in order:
+                wall, peak = timed(commands, pin)
+                times[side].append(wall)
+                peaks[side] = max(peaks[side], peak)
+        c, f = statistics.median(times["convoy"]), statistics.median(times["ffmpeg"])
+        print("%-11s %10.2f %10.2f %7.2f %12d %12d" % (name, c, f, c / f, peaks["convoy"], peaks["ffmpeg"]))
+        sys.stdout.flush()
+    if not args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

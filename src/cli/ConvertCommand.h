@@ -1,0 +1,24 @@
+#pragma once
+
+#include "conversion/ConversionEncoder.h"
+#include "conversion/ConversionSettings.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What `convoy-cli convert` converts with: the encoding component (a
+// stand-in in tests), the profile mapping and the number of processor cores
+// that the default job count and the codec threads are taken from.
+struct TConvertEnvironment {
+    std::function<std::unique_ptr<IConversionEncoder>()> CreateEncoder;
+    TOutputOptionsFiller FillOutputOptions = TConversionSettings::ProfileOutputOptions;
+    int Cores = 1;
+};
+
+// convoy-cli convert [--profile NAME] [--output DIR] [--overwrite] [--jobs N] FILE...
+// Runs on the calling thread, which must be TSyncCall's main thread.
+int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const TConvertEnvironment& environment);

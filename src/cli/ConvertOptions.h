@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* ConvertUsage = "[--profile NAME] [--output DIR] [--overwrite] [--jobs N] FILE...";
+
+// The command line of `convoy-cli convert`.
+struct TConvertOptions {
+    std::string ProfileName;   // a display name or a profile file; empty: the default
+    std::string OutputFolder;  // empty: the OutputPath setting
+    bool Overwrite = false;    // existing outputs are replaced, for this run only
+    int Jobs = 0;              // 0: as many as cores, at most one per file
+    std::vector<std::string> Files;
+};
+
+// "--name value" and "--name=value"; "--" ends the options. False with
+// `problem` set on wrong usage.
+bool ParseConvertOptions(const std::vector<std::string>& args, TConvertOptions& options, std::string& problem);

@@ -1,0 +1,355 @@
+#include "conversion/ConversionRun.h"
+
+#include "app/Options.h"
+#include "app/ToBeConvertedFile.h"
+#include "conversion/OvxConversionUtils.h"
+#include "i18n/OvxMessages.h"
+#include "probe/AVProbe.h"
+#include "profiles/Profile.h"
+#include "util/Assert.h"
+#include "util/FileUtils.h"
+#include "util/OSUtils.h"
+#include "util/OvxUtils.h"
+#include "util/ShellUtils.h"
+#include "util/StrUtils.h"
+#include "util/SyncCall.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+// Closes the probe however the step that opened it ends.
+struct TProbeCloser {
+    TAVProbe& Probe;
+    ~TProbeCloser() { Probe.CloseFile(); }
+};
+
+int32_t Milliseconds(int64_t microseconds)
+{
+    const int64_t ms = microseconds / 1000;  // -1 (unknown) gives 0
+    return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// Runs an event on the main thread; a failing host callback must not reach
+// the component's threads.
+void HandOver(const std::function<void()>& call)
+{
+    try {
+        TSyncCall::SyncCall(call);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+TConversionRun::TConversionRun(TToBeConvertedFileList& fileList, std::unique_ptr<IConversionEncoder> encoder,
+                               TConversionSettings settings, int barMax)
+    : FFileList(fileList), FEncoder(std::move(encoder)), FSettings(std::move(settings)), FBarMax(barMax)
+{
+    CONVOY_ASSERT(FEncoder != nullptr);
+    CONVOY_ASSERT(FSettings.OutputPath && FSettings.FillOutputOptions);
+    AttachEvents();
+    try {
+        Build();
+    } catch (...) {
+        TearDown();
+        throw;
+    }
+}
+
+TConversionRun::~TConversionRun()
+{
+    try {
+        TearDown();
+    } catch (...) {
+    }
+}
+
+void TConversionRun::AttachEvents()
+{
+    FGate = std::make_shared<TEventGate>();
+    FGate->Run = this;
+    const std::shared_ptr<TEventGate> gate = FGate;
+    FEncoder->SetEvents(
+        [gate](int index, int, int, int currentDuration, float, float, int64_t, int totalOutputDuration) {
+            HandOver([&] {
+                std::lock_guard guard(gate->Lock);
+                if (gate->Run)
+                    gate->Run->EncoderProgress(index, currentDuration, totalOutputDuration);
+            });
+        },
+        [gate](int index, bool finished, bool, const std::string& message) {
+            if (index < 0) {
+                gate->EndSeen = true;
+                TSyncCall::NotifyWaiters();
+            }
+            HandOver([&] {
+                std::lock_guard guard(gate->Lock);
+                if (gate->Run)
+                    gate->Run->EncoderTerminate(index, finished, message);
+            });
+        });
+}
+
+void TConversionRun::Build()
+{
+    FEncoder->LoadLibraries(FSettings.LibraryFolder);  // a failure shows when the first file opens
+
+    std::vector<std::string> sources;
+    for (int i = 0; i < FFileList.Count(); ++i)
+        sources.push_back(FFileList.Items(i)->FileName());
+    TOutputFileNames names(TOptions::OverwritesExistingFile(FSettings.DestFileExistAction), std::move(sources));
+
+    for (int i = 0; i < FFileList.Count(); ++i)
+        QueueFile(i, names);
+}
+
+void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
+{
+    const TToBeConvertedFile& file = *FFileList.Items(sourceIndex);
+    TAVProbe& probe = FEncoder->Probe();
+    const TProbeCloser closer{probe};
+    if (!probe.LoadFile(file.FileName())) {
+        Skip(sourceIndex, probe.LastErrMsg());
+        return;
+    }
+
+    TInputOptions input = TOvxUtils::InputOptionsFromProbe(probe);
+    if (file.Profile()->IsAudioOnly())
+        input.ExtOptions = "vn=1";
+    const int index = FEncoder->QueueInput(input.FileName, &input);
+    if (index < 0) {
+        Skip(sourceIndex, FEncoder->LastErrMsg());
+        return;
+    }
+    // Refused tasks are discarded at once, so task indices stay row indices.
+    CONVOY_ASSERT(index == static_cast<int>(FRows.size()));
+
+    TOutputOptions output;
+    FSettings.FillOutputOptions(*file.Profile(), probe, output);
+    const std::string outputName = names.Make(FSettings.OutputPath(), input.FileName, output.FileExt);
+    output.FileName = outputName;
+    const bool existed = TFileUtils::FileExists(outputName);
+    if (!FEncoder->AssignOutput(index, outputName, &output)) {
+        const std::string reason = FEncoder->LastErrMsg();
+        FEncoder->DiscardTask(index);
+        names.Release(outputName);
+        if (!existed && TFileUtils::FileSize(outputName) == 0)
+            std::remove(outputName.c_str());
+        Skip(sourceIndex, reason);
+        return;
+    }
+
+    TFileStreamInfo info;
+    probe.GetFileStreamInfo(info);
+    TConvertingRow row;
+    row.Caption = TFileUtils::ExtractFileName(input.FileName);
+    row.DurationText = TOvxUtils::FormatDuration(info.Duration);
+    row.Target = file.Profile()->ShortName();
+    row.State = TOvxRSStore::Instance().ConvertResult_Wait();
+    row.SourceFileName = file.FileName();
+    row.OutputFileName = outputName;
+    row.SourceIndex = sourceIndex;
+    FRows.push_back(std::move(row));
+    FDoneDurations.push_back(0);
+    FFileDurations.push_back(Milliseconds(info.Duration));
+    FTotalDuration += FFileDurations.back();
+}
+
+void TConversionRun::Skip(int sourceIndex, const std::string& reason)
+{
+    FSkipped.push_back({sourceIndex, FFileList.Items(sourceIndex)->FileName(), reason});
+}
+
+void TConversionRun::Start()
+{
+    if (FStarted)
+        return;
+    FStarted = true;
+    if (FRows.empty()) {
+        // The component starts nothing and reports nothing for an empty run.
+        EndRun();
+        return;
+    }
+    FEncoder->SetCodecThreadCount(std::max(1, FSettings.CodecThreads));
+    FEncoder->StartTasks(std::max(1, FSettings.Jobs));
+}
+
+void TConversionRun::Pause()
+{
+    if (FEnded || FPaused)
+        return;
+    FEncoder->PauseAll();
+    FPaused = true;
+}
+
+void TConversionRun::Resume()
+{
+    if (!FPaused)
+        return;
+    FEncoder->ResumeAll();
+    FPaused = false;
+}
+
+void TConversionRun::Stop()
+{
+    if (FEnded)
+        return;
+    FStopped = true;
+    FEncoder->StopAll(true);
+}
+
+bool TConversionRun::CloseQuery(const std::function<bool()>& confirm)
+{
+    if (FEnded || !FConfirmClose)
+        return true;
+    // The run counts as paused while the question is open, but the pause
+    // command stays offered: answering no goes back to where it was.
+    const bool running = !FPaused;
+    if (running)
+        FEncoder->PauseAll();
+    if (confirm())
+        return true;  // the tasks stay paused until the run is torn down
+    if (running)
+        FEncoder->ResumeAll();
+    return false;
+}
+
+void TConversionRun::SetOpenOutputFolder(bool value)
+{
+    FSettings.OpenOutputFolder = value;
+    TOptions::Instance().SetOpenOutputFolderAfterConversion(value);
+}
+
+void TConversionRun::SetShutDown(bool value)
+{
+    FSettings.ShutDown = value;
+    TOptions::Instance().SetShutDownComputerAfterConversion(value);
+}
+
+void TConversionRun::EncoderProgress(int index, int currentDuration, int totalOutputDuration)
+{
+    if (index < 0 || index >= static_cast<int>(FRows.size()))
+        return;
+    TConvertingRow& row = FRows[static_cast<size_t>(index)];
+    if (row.Result == TConvertingRow::crFinished || row.Result == TConvertingRow::crFailed)
+        return;
+    // Before the engine knows an output time it reports a huge position.
+    int current = currentDuration;
+    if (totalOutputDuration < currentDuration || current < 0)
+        current = 0;
+    row.Result = TConvertingRow::crRunning;
+    FDoneDurations[static_cast<size_t>(index)] = current;
+    // In 64 bits, so that files beyond six hours still show sound figures.
+    SetState(index, totalOutputDuration <= 0
+                        ? std::string("n/a")
+                        : FormatText("%d%%", static_cast<int>(int64_t{current} * 100 / totalOutputDuration)));
+    UpdateProgress();
+}
+
+void TConversionRun::EncoderTerminate(int index, bool finished, const std::string& message)
+{
+    if (index < 0) {
+        // Each event comes on a thread of its own, so the end of the run may
+        // overtake the last task's own end; it waits for it.
+        FEndPending = true;
+        if (FTerminated >= static_cast<int>(FRows.size()))
+            EndRun();
+        return;
+    }
+    if (index >= static_cast<int>(FRows.size()))
+        return;
+    TConvertingRow& row = FRows[static_cast<size_t>(index)];
+    if (row.Result == TConvertingRow::crFinished || row.Result == TConvertingRow::crFailed)
+        return;
+    ++FTerminated;
+    if (finished) {
+        row.Result = TConvertingRow::crFinished;
+        FDoneDurations[static_cast<size_t>(index)] = FFileDurations[static_cast<size_t>(index)];
+        SetState(index, TOvxRSStore::Instance().ConvertResult_Finish());
+        UpdateProgress();
+    } else {
+        row.Result = TConvertingRow::crFailed;
+        row.Message = message;
+        RemoveEmptyOutput(row);
+        SetState(index, TOvxRSStore::Instance().ConvertResult_Error());
+    }
+    if (FEndPending && FTerminated >= static_cast<int>(FRows.size()))
+        EndRun();
+}
+
+void TConversionRun::SetState(int row, const std::string& state)
+{
+    TConvertingRow& target = FRows[static_cast<size_t>(row)];
+    if (target.State == state)
+        return;
+    target.State = state;
+    if (FEvents.RowChanged)
+        FEvents.RowChanged(row);
+}
+
+void TConversionRun::UpdateProgress()
+{
+    const int64_t done = std::accumulate(FDoneDurations.begin(), FDoneDurations.end(), int64_t{0});
+    const int position = done < FTotalDuration
+                             ? static_cast<int>(std::min<int64_t>(done * FBarMax / FTotalDuration, FBarMax))
+                             : FBarMax;
+    if (position == FPosition)
+        return;
+    FPosition = position;
+    if (FEvents.ProgressChanged)
+        FEvents.ProgressChanged(position);
+}
+
+void TConversionRun::EndRun()
+{
+    if (FEnded)
+        return;
+    FEnded = true;
+    FEndPending = false;
+    FPaused = false;
+    if (FEvents.RunEnded)
+        FEvents.RunEnded();
+    if (FStopped)
+        return;  // a cancelled run does not go on to the actions after it
+    if (FSettings.OpenOutputFolder)
+        TShellUtils::ShellOpenFile(FSettings.OutputPath());
+    if (FSettings.ShutDown)
+        TOSUtils::ExitSystem(TOSUtils::ekPowerOff);
+}
+
+void TConversionRun::RemoveEmptyOutput(const TConvertingRow& row) const
+{
+    // A task that ended before writing anything leaves an empty file that
+    // only looks like a result. The name is this run's own (never a source,
+    // never another task's), so removing it loses nothing.
+    if (!row.OutputFileName.empty() && TFileUtils::FileSize(row.OutputFileName) == 0)
+        std::remove(row.OutputFileName.c_str());
+}
+
+void TConversionRun::TearDown()
+{
+    if (FTornDown)
+        return;
+    FTornDown = true;
+    // The handlers stay with the component (replacing them could race with a
+    // worker calling them); closing the gate makes them do nothing.
+    {
+        std::lock_guard guard(FGate->Lock);
+        FGate->Run = nullptr;
+    }
+    FEncoder->StopAll(true);
+    // Terminate events still on their way are served (into the closed gate)
+    // until the component has reported the end, for at most a second.
+    if (!FRows.empty())
+        TSyncCall::WaitWhileServing([gate = FGate] { return gate->EndSeen.load(); }, std::chrono::milliseconds(1000));
+    FEncoder->DiscardAllTasks();
+    for (const TConvertingRow& row : FRows) {
+        if (row.Result != TConvertingRow::crFinished)
+            RemoveEmptyOutput(row);
+    }
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "conversion/ConversionEncoder.h"
+#include "conversion/ConversionSettings.h"
+#include "conversion/OutputFileNames.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TToBeConvertedFileList;
+
+// One row of the run: a queued task. Row index = task index.
+struct TConvertingRow {
+    enum TResult { crWaiting, crRunning, crFinished, crFailed };
+
+    std::string Caption;       // the source's file name part
+    std::string DurationText;  // "hh:mm:ss" of the probe's duration
+    std::string Target;        // the profile's short name
+    std::string State;         // "Wait", "42%", "n/a", "Finish" or "Error" (translated)
+    std::string SourceFileName;
+    std::string OutputFileName;
+    int SourceIndex = -1;      // position in the source list
+    TResult Result = crWaiting;
+    std::string Message;       // the engine's text when the task failed
+};
+
+// A source file that got no task, and why.
+struct TSkippedFile {
+    int SourceIndex = -1;
+    std::string FileName;
+    std::string Reason;
+};
+
+// What the run tells its host, always on the main thread (the thread that
+// built it), in the order of the events of each task.
+struct TConversionRunEvents {
+    std::function<void(int row)> RowChanged;            // the row's state text changed
+    std::function<void(int position)> ProgressChanged;  // the overall bar moved
+    std::function<void()> RunEnded;                     // every task has ended
+};
+
+// The logic of the conversion window without the window: turns every source
+// of a list into one task of an encoding component, follows the tasks'
+// progress and ends, and carries out the actions after the run.
+//
+// Built on the main thread, which must be registered with TSyncCall and keep
+// serving hand-overs: the component's events arrive on its worker and
+// terminate threads and are applied on the main thread, one after another.
+class TConversionRun {
+public:
+    // Builds the run: one task per source that opens, is accepted as input
+    // and gets its output; the others are skipped (see Skipped). An error of
+    // the probe (media libraries missing) leaves the constructor after the
+    // run's tear-down.
+    TConversionRun(TToBeConvertedFileList& fileList, std::unique_ptr<IConversionEncoder> encoder,
+                   TConversionSettings settings, int barMax);
+    // Detaches from the component's events, stops every task (waiting),
+    // discards the tasks and removes outputs that failed tasks left empty.
+    ~TConversionRun();
+    TConversionRun(const TConversionRun&) = delete;
+    TConversionRun& operator=(const TConversionRun&) = delete;
+
+    void SetEvents(TConversionRunEvents events) { FEvents = std::move(events); }
+
+    // Starts the tasks, Jobs at a time. A run without tasks ends at once.
+    void Start();
+    void Pause();
+    void Resume();
+    bool Paused() const { return FPaused; }
+    bool Ended() const { return FEnded; }
+
+    // Stops every task and waits for them; the run then ends without the
+    // actions after the run. Outputs keep what was written up to the stop.
+    void Stop();
+    bool Stopped() const { return FStopped; }
+
+    // The close test of the window: during a run (unless the session is
+    // ending), the tasks are paused while `confirm` asks the user, and go on
+    // when the answer is no. Answers whether the window may close.
+    bool CloseQuery(const std::function<bool()>& confirm);
+    // False once the session end has been agreed to: closing asks nothing.
+    void SetConfirmClose(bool value) { FConfirmClose = value; }
+
+    // The after-run choices; the setters also store them in the settings,
+    // as the window's check boxes do.
+    bool OpenOutputFolder() const { return FSettings.OpenOutputFolder; }
+    void SetOpenOutputFolder(bool value);
+    bool ShutDown() const { return FSettings.ShutDown; }
+    void SetShutDown(bool value);
+
+    const std::vector<TConvertingRow>& Rows() const { return FRows; }
+    const std::vector<TSkippedFile>& Skipped() const { return FSkipped; }
+    const std::vector<int32_t>& DoneDurations() const { return FDoneDurations; }  // milliseconds
+    const std::vector<int32_t>& FileDurations() const { return FFileDurations; }  // milliseconds
+    int64_t TotalDuration() const { return FTotalDuration; }                      // milliseconds
+    int Position() const { return FPosition; }
+    int BarMax() const { return FBarMax; }
+
+    // The component's event handlers, applied on the main thread.
+    void EncoderProgress(int index, int currentDuration, int totalOutputDuration);
+    void EncoderTerminate(int index, bool finished, const std::string& message);
+
+private:
+    // Shared with the handlers given to the component, which may still run
+    // after the run is gone: they reach the run only while it is attached.
+    struct TEventGate {
+        std::recursive_mutex Lock;
+        TConversionRun* Run = nullptr;
+        std::atomic<bool> EndSeen{false};
+    };
+
+    void Build();
+    void QueueFile(int sourceIndex, TOutputFileNames& names);
+    void Skip(int sourceIndex, const std::string& reason);
+    void AttachEvents();
+    void TearDown();
+    void SetState(int row, const std::string& state);
+    void UpdateProgress();
+    void EndRun();
+    void RemoveEmptyOutput(const TConvertingRow& row) const;
+
+    TToBeConvertedFileList& FFileList;
+    std::unique_ptr<IConversionEncoder> FEncoder;
+    TConversionSettings FSettings;
+    TConversionRunEvents FEvents;
+    std::shared_ptr<TEventGate> FGate;
+
+    std::vector<TConvertingRow> FRows;
+    std::vector<TSkippedFile> FSkipped;
+    std::vector<int32_t> FDoneDurations;
+    std::vector<int32_t> FFileDurations;
+    int64_t FTotalDuration = 0;
+    int FBarMax;
+    int FPosition = 0;
+
+    bool FStarted = false;
+    bool FPaused = false;
+    bool FStopped = false;
+    bool FConfirmClose = true;
+    bool FEndPending = false;  // the component reported the end before the last task's own end
+    bool FEnded = false;
+    int FTerminated = 0;       // rows whose task has ended
+    bool FTornDown = false;
+};

@@ -1,0 +1,322 @@
+#include "MediaFixtures.h"
+#include "support/TempFolder.h"
+#include "util/FileUtils.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+// convoy-cli convert with the real encoding component: every shipped profile
+// converts generated sources, checked with ffprobe; bad input gets a clear
+// message and a non-zero status, and leaves the sources and the output folder
+// clean.
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCliRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// A source made once with the ffmpeg tool and kept in the build tree.
+std::string Fixture(const std::string& name, const std::string& arguments)
+{
+    const std::string folder = std::string(CONVOY_TEST_DATA_DIR) + "/convert/";
+    fs::create_directories(folder);
+    const std::string target = folder + name;
+    if (!TFileUtils::FileExists(target)) {
+        const std::string temp = target + ".part" + std::to_string(getpid()) + fs::path(name).extension().string();
+        const std::string command = "ffmpeg -nostdin -y -loglevel error " + arguments + " " + Quote(temp);
+        if (std::system(command.c_str()) == 0)
+            fs::rename(temp, target);
+    }
+    return target;
+}
+
+// 2 s of 176x144 video at 25 frames/s with stereo sound.
+std::string VideoSource()
+{
+    return Fixture("clip.mp4", "-f lavfi -i testsrc2=size=176x144:rate=25:duration=2 "
+                               "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 "
+                               "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k -shortest");
+}
+
+std::string AudioSource()
+{
+    return Fixture("song.wav", "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le");
+}
+
+// A run of the program with a home of the test's own, so that settings and
+// user profiles start fresh, and English messages.
+class TCli {
+public:
+    QProcess* Start(const std::vector<std::string>& args)
+    {
+        auto* process = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(FHome.Path()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(FHome.Path() + "config"));
+        environment.insert("LANG", "C.UTF-8");
+        environment.insert("LC_ALL", "C.UTF-8");
+        // Only matters in the sanitizer tree.
+        const QString leaks = environment.value("LSAN_OPTIONS");
+        environment.insert("LSAN_OPTIONS", (leaks.isEmpty() ? "" : leaks + ":") +
+                                               "suppressions=" CONVOY_SOURCE_DIR "/tests/cli/lsan-suppressions.txt");
+        process->setProcessEnvironment(environment);
+        QStringList arguments{"convert"};
+        for (const std::string& arg : args)
+            arguments << QString::fromStdString(arg);
+        process->start(CONVOY_PROGRAM_DIR "/convoy-cli", arguments);
+        return process;
+    }
+    static TCliRun Finish(QProcess* process)
+    {
+        TCliRun run;
+        const bool finished = process->waitForFinished(300000);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        run.ExitCode = finished ? process->exitCode() : -1;
+        run.Out = process->readAllStandardOutput().toStdString();
+        run.Err = process->readAllStandardError().toStdString();
+        delete process;
+        return run;
+    }
+    TCliRun Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+private:
+    TempFolder FHome;
+};
+
+// What ffprobe must find in the output of a profile.
+struct TProfileCase {
+    const char* File;         // in the program's Profiles folder
+    const char* FormatName;   // ffprobe's format_name
+    const char* VideoCodec;   // empty: an audio profile, whose outputs have no video
+    const char* AudioCodec;
+    const char* FrameSize;    // empty: the source's
+};
+
+const TProfileCase ProfileCases[] = {
+    {"3GP.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h263", "aac", "176x144"},
+    {"AC3.xml", "ac3", "", "ac3", ""},
+    {"AVI-DivX.xml", "avi", "mpeg4", "mp3", ""},
+    {"DV.xml", "dv", "dvvideo", "pcm_s16le", "720x576"},
+    {"DVD.xml", "mpeg", "mpeg2video", "ac3", "720x576"},
+    {"FLAC.xml", "flac", "", "flac", ""},
+    {"FLV.xml", "flv", "flv1", "mp3", ""},
+    {"M4A.xml", "mov,mp4,m4a,3gp,3g2,mj2", "", "aac", ""},
+    {"MKV.xml", "matroska,webm", "h264", "aac", ""},
+    {"MOV.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
+    {"MP2.xml", "mp3", "", "mp2", ""},
+    {"MP3.xml", "mp3", "", "mp3", ""},
+    {"MP4-HEVC.xml", "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "aac", ""},
+    {"MP4.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
+    {"OGG.xml", "ogg", "", "vorbis", ""},
+    {"OGV.xml", "ogg", "theora", "vorbis", ""},
+    {"Opus.xml", "ogg", "", "opus", ""},
+    {"Phone-360p.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", "640x360"},
+    {"Phone-480p.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", "854x480"},
+    {"Player-QVGA.xml", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", "320x240"},
+    {"SVCD.xml", "mpeg", "mpeg2video", "mp2", "480x576"},
+    {"Tablet-720p.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", "1280x720"},
+    {"VCD.xml", "mpeg", "mpeg1video", "mp2", "352x288"},
+    {"WAV.xml", "wav", "", "pcm_s16le", ""},
+    {"WMA.xml", "asf", "", "wmav2", ""},
+    {"WMV.xml", "asf", "wmv2", "wmav2", ""},
+    {"WebM-VP8.xml", "matroska,webm", "vp8", "vorbis", ""},
+    {"WebM.xml", "matroska,webm", "vp9", "opus", ""},
+};
+
+double Seconds(const QJsonObject& object)
+{
+    return object["duration"].toString().toDouble();
+}
+
+void ExpectOutput(const TProfileCase& c, const std::string& output, double sourceSeconds)
+{
+    SCOPED_TRACE(std::string(c.File) + ": " + output);
+    const QJsonObject probe = MediaFixtures::FFprobe(output);
+    ASSERT_FALSE(probe.isEmpty()) << "ffprobe cannot read it";
+    const QJsonObject format = probe["format"].toObject();
+    EXPECT_EQ(format["format_name"].toString().toStdString(), c.FormatName);
+    EXPECT_NEAR(Seconds(format), sourceSeconds, 0.5);
+    std::string video, audio, size;
+    for (const QJsonValue& value : probe["streams"].toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream["codec_type"] == "video" && video.empty()) {
+            video = stream["codec_name"].toString().toStdString();
+            size = std::to_string(stream["width"].toInt()) + "x" + std::to_string(stream["height"].toInt());
+        } else if (stream["codec_type"] == "audio" && audio.empty()) {
+            audio = stream["codec_name"].toString().toStdString();
+        }
+    }
+    EXPECT_EQ(video, c.VideoCodec);
+    EXPECT_EQ(audio, c.AudioCodec);
+    if (*c.FrameSize) {
+        EXPECT_EQ(size, c.FrameSize);
+    }
+}
+
+std::vector<std::string> FilesOf(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Size and time of last change, to show that a source was left alone.
+std::pair<uintmax_t, fs::file_time_type> Stamp(const std::string& file)
+{
+    return {fs::file_size(file), fs::last_write_time(file)};
+}
+
+}  // namespace
+
+TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
+{
+    const std::string video = VideoSource();
+    const std::string audio = AudioSource();
+    ASSERT_TRUE(TFileUtils::FileExists(video) && TFileUtils::FileExists(audio));
+    const double videoSeconds = Seconds(MediaFixtures::FFprobe(video)["format"].toObject());
+    const double audioSeconds = Seconds(MediaFixtures::FFprobe(audio)["format"].toObject());
+    const auto videoStamp = Stamp(video);
+    const auto audioStamp = Stamp(audio);
+    ASSERT_EQ(std::size(ProfileCases), FilesOf(CONVOY_PROGRAM_DIR "/Profiles").size());
+
+    TempFolder out;
+    TCli cli;
+    // Two programs at a time, each running its files at once.
+    std::vector<std::pair<const TProfileCase*, QProcess*>> running;
+    const auto finishOldest = [&] {
+        const auto [c, process] = running.front();
+        running.erase(running.begin());
+        const TCliRun run = TCli::Finish(process);
+        SCOPED_TRACE(std::string(c->File) + "\n" + run.Out + run.Err);
+        EXPECT_EQ(run.ExitCode, 0);
+        const std::string folder = out.Path() + c->File + "/";
+        const std::string ext = fs::path(FilesOf(folder).at(0)).extension().string();
+        ExpectOutput(*c, folder + "clip" + ext, videoSeconds);
+        if (!*c->VideoCodec)
+            ExpectOutput(*c, folder + "song" + ext, audioSeconds);
+    };
+    for (const TProfileCase& c : ProfileCases) {
+        std::vector<std::string> args{"--profile", std::string(CONVOY_PROGRAM_DIR "/Profiles/") + c.File,
+                                      "--output", out.Path() + c.File, "--jobs", "2", video};
+        if (!*c.VideoCodec)
+            args.push_back(audio);
+        running.push_back({&c, cli.Start(args)});
+        if (running.size() == 2)
+            finishOldest();
+    }
+    while (!running.empty())
+        finishOldest();
+    EXPECT_EQ(Stamp(video), videoStamp);
+    EXPECT_EQ(Stamp(audio), audioStamp);
+}
+
+TEST(ConvertEndToEnd, ADisplayNameChoosesTheProfile)
+{
+    TempFolder out;
+    const TCliRun run = TCli().Run({"--profile", "MP3 Audio (.mp3)", "--output", out.Path(), AudioSource()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("[1/1] song.wav: Finish\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Overall: 100%\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Converted 1 of 1 files\n"), std::string::npos) << run.Out;
+    ExpectOutput({"MP3.xml", "mp3", "", "mp3", ""}, out.Path() + "song.mp3", 2.0);
+}
+
+TEST(ConvertEndToEnd, BadInputGetsAClearMessageAndLeavesNothingBehind)
+{
+    TempFolder in;
+    const std::string text = in.Write("notes.txt", "not media\n");
+    const std::string truncated = in.Path() + "cut.mp4";
+    fs::copy_file(MediaFixtures::Path("truncated.mp4"), truncated);
+    const std::string missing = in.Path() + "missing.wav";
+    const std::string good = AudioSource();
+    const auto stamps = std::map<std::string, std::pair<uintmax_t, fs::file_time_type>>{
+        {text, Stamp(text)}, {truncated, Stamp(truncated)}, {good, Stamp(good)}};
+    const std::string blocker = in.Write("file", "x");
+
+    struct TCase {
+        const char* Title;
+        std::vector<std::string> Args;  // the output folder goes first
+        int ExitCode;
+        std::string Expected;  // in the output and errors
+    };
+    const TCase cases[] = {
+        {"missing file", {missing}, 1, missing + ": not converted: " + missing},
+        {"not media", {text}, 1, text + ": not converted: "},
+        {"truncated", {truncated}, 1, truncated + ": not converted: "},
+        {"one good among bad", {missing, good, text}, 1, "Converted 1 of 3 files"},
+        {"unknown profile", {"--profile", "No Such Profile (.xyz)", good}, 2, "unknown profile"},
+        {"output under a file", {"--output", blocker + "/out", good}, 1, "cannot be written to"},
+        {"unwritable output", {"--output", "/proc/1", good}, 1, "cannot be written to"},
+    };
+    TCli cli;
+    for (const TCase& c : cases) {
+        TempFolder out;
+        std::vector<std::string> args{"--profile", "WAV Audio (.wav)", "--output", out.Path()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TCliRun run = cli.Run(args);
+        SCOPED_TRACE(std::string(c.Title) + "\n" + run.Out + run.Err);
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_NE((run.Out + run.Err).find(c.Expected), std::string::npos);
+        for (const std::string& file : FilesOf(out.Path()))
+            EXPECT_GT(fs::file_size(out.Path() + file), 0u) << file;
+    }
+    for (const auto& [file, stamp] : stamps)
+        EXPECT_EQ(Stamp(file), stamp) << file;
+    EXPECT_FALSE(TFileUtils::FileExists(missing));
+}
+
+TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
+{
+    const std::string longer =
+        Fixture("long.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=30 "
+                            "-f lavfi -i sine=duration=30 -c:v mpeg4 -q:v 5 -c:a libvorbis -shortest");
+    TempFolder in, out;
+    std::vector<std::string> args{"--profile", "MP4 Video (H.264 + AAC) (.mp4)", "--output", out.Path(), "--jobs", "1"};
+    for (const char* name : {"a.mkv", "b.mkv"}) {
+        fs::copy_file(longer, in.Path() + name);
+        args.push_back(in.Path() + name);
+    }
+    TCli cli;
+    QProcess* process = cli.Start(args);
+    // Wait for the first file to be under way.
+    std::string seen;
+    while (seen.find("a.mkv: ") == std::string::npos || seen.find("%\n") == std::string::npos) {
+        ASSERT_TRUE(process->waitForReadyRead(60000)) << seen;
+        seen += process->readAllStandardOutput().toStdString();
+    }
+    kill(static_cast<pid_t>(process->processId()), SIGINT);
+    TCliRun run = TCli::Finish(process);
+    run.Out = seen + run.Out;
+    SCOPED_TRACE(run.Out + run.Err);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Out.find("Interrupted: stopping the run\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("Converted 0 of 2 files (stopped)\n"), std::string::npos);
+    // The first output holds what was converted up to the stop; the second
+    // never started and left nothing.
+    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"a.mp4"});
+    const QJsonObject probe = MediaFixtures::FFprobe(out.Path() + "a.mp4");
+    ASSERT_FALSE(probe.isEmpty());
+    const double seconds = Seconds(probe["format"].toObject());
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LT(seconds, 29.0);
+}
