@@ -13,7 +13,7 @@ Cases:
   mp4          the same with the defaults of both
   avi-single   "AVI Video (MPEG-4 + MP3)" on the 30 s source, one core
   avi          the same with the defaults of both
-  batch        4 WAV files (MP3) and 4 videos (MP4): two convoy-cli runs with
+  batch        4 WAV files (MP3) and 4 videos (AVI): two convoy-cli runs with
                their default jobs against ffmpeg converting the 8 files one
                after another with its defaults
 
@@ -121,12 +121,12 @@ def case_commands(name, cli, sources, out, vbitrate):
         wavs = [n for n in names if n.endswith(".wav")]
         videos = [n for n in names if n.endswith(".mp4")]
         convoy = [[cli, "convert", "--profile", PROFILES["mp3"], "--output", out + "/convoy", "--overwrite"] + wavs,
-                  [cli, "convert", "--profile", PROFILES["mp4"], "--output", out + "/convoy", "--overwrite"] + videos]
+                  [cli, "convert", "--profile", PROFILES["avi"], "--output", out + "/convoy", "--overwrite"] + videos]
         for src in wavs:
             ffmpeg.append(ff + ffmpeg_args("mp3", src, os.path.join(out, "ffmpeg", os.path.basename(src) + ".mp3"),
                                            vbitrate))
         for src in videos:
-            ffmpeg.append(ff + ffmpeg_args("mp4", src, os.path.join(out, "ffmpeg", os.path.basename(src) + ".mp4"),
+            ffmpeg.append(ff + ffmpeg_args("avi", src, os.path.join(out, "ffmpeg", os.path.basename(src) + ".avi"),
                                            vbitrate))
         return convoy, ffmpeg, False
     source = wav if kind == "mp3" else video

@@ -1,6 +1,7 @@
 #include "util/SyncCall.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -20,6 +21,7 @@ struct State {
     std::mutex lock;
     std::condition_variable changed;  // a call was queued or finished
     std::deque<std::shared_ptr<HandOver>> queue;
+    uint64_t generation = 0;  // counts notifications, so that a waiter misses none
     std::thread::id mainThread;
     bool registered = false;
     std::function<void()> waker;
@@ -114,6 +116,7 @@ bool ServeSyncCalls()
         {
             std::lock_guard guard(s.lock);
             next->done = true;
+            ++s.generation;
         }
         s.changed.notify_all();
         ran = true;
@@ -128,6 +131,13 @@ bool WaitWhileServing(const std::function<bool()>& done, std::chrono::millisecon
     const auto deadline = timeout == std::chrono::milliseconds::max() ? std::chrono::steady_clock::time_point::max()
                                                                        : start + timeout;
     for (;;) {
+        // Taken before the test, so that a notification arriving between the
+        // test and the wait is not lost.
+        uint64_t seen;
+        {
+            std::lock_guard guard(s.lock);
+            seen = s.generation;
+        }
         ServeSyncCalls();
         if (done())
             return true;
@@ -137,13 +147,18 @@ bool WaitWhileServing(const std::function<bool()>& done, std::chrono::millisecon
         // Wake for a new hand-over or a notification; re-check at least every
         // 50 ms for conditions that nobody notifies.
         const auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
-        s.changed.wait_until(guard, until, [&] { return !s.queue.empty(); });
+        s.changed.wait_until(guard, until, [&] { return !s.queue.empty() || s.generation != seen; });
     }
 }
 
 void NotifyWaiters()
 {
-    Shared().changed.notify_all();
+    State& s = Shared();
+    {
+        std::lock_guard guard(s.lock);
+        ++s.generation;
+    }
+    s.changed.notify_all();
 }
 
 }  // namespace TSyncCall
