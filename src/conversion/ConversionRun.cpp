@@ -98,6 +98,8 @@ void TConversionRun::AttachEvents()
 void TConversionRun::Build()
 {
     FEncoder->LoadLibraries(FSettings.LibraryFolder);  // a failure shows when the first file opens
+    // Each task takes the codec thread count when it is queued.
+    FEncoder->SetCodecThreadCount(std::max(1, FSettings.CodecThreads));
 
     std::vector<std::string> sources;
     for (int i = 0; i < FFileList.Count(); ++i)
@@ -175,7 +177,6 @@ void TConversionRun::Start()
         EndRun();
         return;
     }
-    FEncoder->SetCodecThreadCount(std::max(1, FSettings.CodecThreads));
     FEncoder->StartTasks(std::max(1, FSettings.Jobs));
 }
 

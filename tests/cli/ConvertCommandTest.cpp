@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <sstream>
 
@@ -181,8 +183,13 @@ TEST_F(ConvertCommandTest, JobsShareTheCoresBetweenTheirCodecs)
         std::vector<std::string> args = c.Jobs;
         args.insert(args.end(), {"--output", out.Path(), "--overwrite", wav});
         ASSERT_EQ(Convert(args).ExitCode, 0);
-        EXPECT_EQ(std::vector<std::string>(calls->end() - 4, calls->end() - 2),
-                  (std::vector<std::string>{c.Threads, c.Start}));
+        const std::vector<std::string>& run = *calls;  // this run's encoder
+        // The thread count is set before the task is queued, the start comes after.
+        const auto threads = std::find(run.begin(), run.end(), c.Threads);
+        const auto start = std::find(run.begin(), run.end(), c.Start);
+        ASSERT_NE(threads, run.end()) << c.Threads;
+        ASSERT_NE(start, run.end()) << c.Start;
+        EXPECT_LT(threads, start);
     }
 }
 

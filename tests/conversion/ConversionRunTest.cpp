@@ -404,8 +404,15 @@ TEST_F(ConversionTest, JobsAndCodecThreadsReachTheComponent)
     settings.CodecThreads = 2;
     auto run = MakeRun(settings);
     run->Start();
-    EXPECT_EQ(std::vector<std::string>(fake->Calls.end() - 2, fake->Calls.end()),
-              (std::vector<std::string>{"SetCodecThreadCount 2", "StartTasks 3"}));
+    // A task takes its codec threads when it is queued, so the count must
+    // be set before the first task.
+    const auto& calls = fake->Calls;
+    const auto threads = std::find(calls.begin(), calls.end(), "SetCodecThreadCount 2");
+    const auto queued = std::find(calls.begin(), calls.end(), "QueueInput");
+    ASSERT_NE(threads, calls.end());
+    ASSERT_NE(queued, calls.end());
+    EXPECT_LT(threads, queued);
+    EXPECT_EQ(calls.back(), "StartTasks 3");
 }
 
 TEST(OvxUtils, InputOptionsFromProbeTakeTheProbesNameAndForcedFormat)

@@ -40,6 +40,7 @@ public:
             return -1;
         }
         Tasks.push_back({fileName, options ? *options : TInputOptions{}, {}, {}, false});
+        Calls.push_back("QueueInput");
         return static_cast<int>(Tasks.size()) - 1;
     }
     bool AssignOutput(int index, const std::string& fileName, TOutputOptions* options) override
