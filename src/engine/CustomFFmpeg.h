@@ -233,6 +233,10 @@ private:
     void EncodeAudioQueue(TOutputStream& ost, bool flushing);
     void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts);
     void EncodeFrame(TOutputStream& ost, AVFrame* frame);
+    // Takes the encoder's quality and per-plane errors from a packet's
+    // statistics into the stream; answers the picture type, or -1 when the
+    // packet carries no statistics.
+    static int TakeEncoderStats(TOutputStream& ost, const AVPacket* packet);
     void FlushEncoders();
     void WritePacket(TOutputStream& ost, AVPacket* packet);
     void WriteOnePacket(TOutputStream& ost, AVPacket* packet);

@@ -409,18 +409,8 @@ int TCustomFFmpeg::EncodeVideo(TOutputStream& ost, AVFrame* frame)
             throw FFmpegException("Video encoding failed");
         bytes += packet->size;
         FRun.VideoSize += packet->size;
-        size_t size = 0;
-        // Quality (4 bytes), picture type, error count, 2 reserved, errors.
-        if (const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
-            stats && size >= 6) {
-            int32_t quality;
-            std::memcpy(&quality, stats, sizeof quality);
-            ost.LastQuality = static_cast<float>(quality);
-            state.LastPictureType = stats[4];
-            const size_t errors = stats[5];
-            for (size_t plane = 0; plane < 3 && plane < errors && 8 + 8 * (plane + 1) <= size; ++plane)
-                std::memcpy(&ost.LastErrors[plane], stats + 8 + 8 * plane, sizeof(uint64_t));
-        }
+        if (const int pictureType = TakeEncoderStats(ost, packet); pictureType >= 0)
+            state.LastPictureType = pictureType;
         if (ost.LogFile && encoder->stats_out)
             std::fputs(encoder->stats_out, ost.LogFile);
         AVCodecLib.av_packet_rescale_ts(packet, encoder->time_base, ost.Stream->time_base);

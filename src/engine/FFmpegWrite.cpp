@@ -18,6 +18,22 @@ constexpr AVRational MicrosecondBase{1, 1000000};
 
 }  // namespace
 
+int TCustomFFmpeg::TakeEncoderStats(TOutputStream& ost, const AVPacket* packet)
+{
+    size_t size = 0;
+    const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
+    if (!stats || size < 4)
+        return -1;
+    // int32 quality, picture type, error count, two spare bytes, int64 errors
+    int32_t quality;
+    std::memcpy(&quality, stats, sizeof quality);
+    ost.LastQuality = static_cast<float>(quality);
+    const size_t errors = size >= 6 ? stats[5] : 0;
+    for (size_t plane = 0; plane < 3 && plane < errors && 8 + 8 * (plane + 1) <= size; ++plane)
+        std::memcpy(&ost.LastErrors[plane], stats + 8 + 8 * plane, sizeof(uint64_t));
+    return size >= 5 ? stats[4] : -1;
+}
+
 void TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
 {
     AVCodecContext* encoder = ost.Codec;
@@ -36,17 +52,7 @@ void TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
             FRun.AudioSize += packet->size;
         else
             FRun.VideoSize += packet->size;
-        size_t statsSize = 0;
-        if (const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
-            stats && statsSize >= 4) {
-            // int32 quality, picture type, error count, two spare bytes, int64 errors
-            int32_t quality;
-            std::memcpy(&quality, stats, sizeof quality);
-            ost.LastQuality = static_cast<float>(quality);
-            const size_t errors = statsSize >= 6 ? stats[5] : 0;
-            for (size_t plane = 0; plane < 3 && plane < errors && 8 + 8 * (plane + 1) <= statsSize; ++plane)
-                std::memcpy(&ost.LastErrors[plane], stats + 8 + 8 * plane, sizeof(uint64_t));
-        }
+        TakeEncoderStats(ost, packet);
         if (ost.LogFile && encoder->stats_out)
             std::fputs(encoder->stats_out, ost.LogFile);
         AVCodecLib.av_packet_rescale_ts(packet, encoder->time_base, ost.Stream->time_base);
