@@ -2,7 +2,12 @@
 
 // The transcoding engine of one task: its settings and the options that
 // change them. The input and output set-up, the run set-up, the transcode
-// loop and the video path build on this class in files of their own.
+// loop and the engine's side of the audio and video paths build on this
+// class in files of their own. The paths themselves are classes of their
+// own, one per encoded output stream (TAudioPath, TVideoPath), beside the
+// task's picture pre-processing (TVideoPreprocessor) and preview
+// (TVideoPreview); decoding, scaling and resampling are the media binding's
+// shared pieces (TDecoder, TPictureConverter, TAudioConverter).
 
 #include "engine/EngineLog.h"
 #include "engine/FFmpegSettings.h"

@@ -5,7 +5,6 @@
 
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
-#include "media/FFmpegLoader.h"
 #include "probe/FFUtils.h"
 
 #include <fstream>
