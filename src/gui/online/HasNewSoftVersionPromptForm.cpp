@@ -27,8 +27,10 @@ QPointer<THasNewSoftVersionPromptForm> openPrompt;
 constexpr int Left = 12;
 constexpr int ClientWidth = 434;
 constexpr int ClientHeight = 315;
-constexpr int FieldWidth = 409;
-constexpr int NoticeWidth = 307;
+constexpr int RightMargin = ClientWidth - Left - 409;  // the fields are 409 wide
+constexpr int ButtonWidth = 81;
+constexpr int ButtonRightMargin = ClientWidth - 340 - ButtonWidth;
+constexpr int NoticeGap = 340 - Left - 307;  // the tip is 307 wide
 constexpr int RowGap = 2;
 
 class TRowPlacer {
@@ -227,17 +229,26 @@ void THasNewSoftVersionPromptForm::ApplyFontsAndLayout()
     placeLabel(lblCurrentVersionNoTitle, Left, y);
     placeAfter(lblCurrentVersionNo, lblCurrentVersionNoTitle, y);
     placeLabel(lblReleaseNotesTitle, Left, rows.Top(80));
-    place(mmReleaseNotes, Left, rows.Top(96), FieldWidth, 93);
+    for (const QLabel* link : {static_cast<QLabel*>(lblDownloadSoft), static_cast<QLabel*>(lblBrowseNews)})
+        right = std::max(right, Left + link->width());
+
+    // A row wider than designed widens the window; the fields and the button
+    // follow its right edge.
+    const int width = std::max(ClientWidth, right + Left);
+    const int fieldWidth = width - Left - RightMargin;
+    const int buttonLeft = width - ButtonRightMargin - ButtonWidth;
+    place(mmReleaseNotes, Left, rows.Top(96), fieldWidth, 93);
 
     const int fieldHeight = fontMetrics().height() + 4;
     placeLabel(lblDownloadSoft, Left, rows.Top(196));
-    place(edtDownloadSoftURL, Left, rows.Top(212), FieldWidth, fieldHeight);
+    place(edtDownloadSoftURL, Left, rows.Top(212), fieldWidth, fieldHeight);
     placeLabel(lblBrowseNews, Left, rows.Top(232));
-    place(edtBrowseNewsURL, Left, rows.Top(248), FieldWidth, fieldHeight);
+    place(edtBrowseNewsURL, Left, rows.Top(248), fieldWidth, fieldHeight);
 
     // The tip sits beside the button, centred on it; a long tip pushes both
     // down.
-    const int noticeHeight = lblNotice->heightForWidth(NoticeWidth);
+    const int noticeWidth = buttonLeft - NoticeGap - Left;
+    const int noticeHeight = lblNotice->heightForWidth(noticeWidth);
     const int buttonHeight = 25;
     int buttonTop = 276 + rows.Shift();
     int noticeTop = buttonTop + buttonHeight / 2 - noticeHeight / 2;
@@ -246,12 +257,10 @@ void THasNewSoftVersionPromptForm::ApplyFontsAndLayout()
         buttonTop = noticeTop + noticeHeight / 2 - buttonHeight / 2;
     }
     const int bottomBefore = rows.Bottom();
-    place(lblNotice, Left, noticeTop, NoticeWidth, noticeHeight);
-    place(btnClose, 340, std::max(buttonTop, bottomBefore + RowGap), 81, buttonHeight);
+    place(lblNotice, Left, noticeTop, noticeWidth, noticeHeight);
+    place(btnClose, buttonLeft, std::max(buttonTop, bottomBefore + RowGap), ButtonWidth, buttonHeight);
 
-    const int width = std::max(ClientWidth, right + Left);
-    const int height = std::max(ClientHeight + rows.Shift(), rows.Bottom() + 14);
-    setFixedSize(width, height);
+    setFixedSize(width, std::max(ClientHeight + rows.Shift(), rows.Bottom() + 14));
 
     // Screen readers name the values and fields after their captions.
     lblLatestVersionNo->setAccessibleName(CaptionWithoutAccessKey(lblLatestVersionNoTitle));

@@ -1,3 +1,4 @@
+#include "gui/common/lxBaseForm.h"
 #include "gui/online/HasNewSoftVersionPromptForm.h"
 #include "gui/online/LinkLabel.h"
 #include "i18n/lxMultiLang.h"
@@ -151,4 +152,21 @@ TEST_F(PromptFormTest, OneWindowTakesNewInformationAndClosesForGood)
 
     QTest::mouseClick(Control<QPushButton>(form, "btnClose"), Qt::LeftButton);
     EXPECT_TRUE(ProcessEventsUntil([] { return THasNewSoftVersionPromptForm::Current() == nullptr; }));
+}
+
+// A window with its own taskbar button that the user activates while a modal
+// window is open hands the front to the modal window.
+TEST_F(PromptFormTest, ActivatedWhileTheUserIsBusyItBringsTheBusyWindowForward)
+{
+    THasNewSoftVersionPromptForm::ShowPrompt(Info());
+    THasNewSoftVersionPromptForm* prompt = THasNewSoftVersionPromptForm::Current();
+    TlxBaseForm dialog(nullptr);
+    bool busyWindowCameForward = false;
+    WhenModalShown([&](QWidget* modal) {
+        QApplication::setActiveWindow(prompt);
+        busyWindowCameForward = ProcessEventsUntil([&] { return QApplication::activeWindow() == modal; }, 5000);
+        dialog.reject();
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(busyWindowCameForward);
 }
