@@ -11,6 +11,7 @@
 #include "online/CheckForSoftUpdates.h"
 #include "online/NewsCenter.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <exception>
@@ -90,6 +91,11 @@ void StartNewsAndUpdateCheck()
     TLocal::Instance();
     center.SetListener(std::make_shared<TOvxNewsListener>(ProgramNewsWindows()));
     center.Start();
+    // However the program ends its event loop, the check stops while the
+    // main thread still serves hand-overs.
+    static QMetaObject::Connection stopAtQuit;
+    if (!stopAtQuit)
+        stopAtQuit = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &StopNewsAndUpdateCheck);
 }
 
 void StopNewsAndUpdateCheck()

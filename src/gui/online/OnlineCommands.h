@@ -17,7 +17,8 @@ void CheckForUpdates(QWidget* owner);
 // Start-up: starts the background news and update check once per program run.
 void StartNewsAndUpdateCheck();
 
-// Program end: stops the background check, waiting at most 5000 ms.
+// Program end: stops the background check, waiting at most 5000 ms. The
+// application's aboutToQuit does it too.
 void StopNewsAndUpdateCheck();
 
 // The check on demand of the given address: the busy cursor while the file

@@ -100,3 +100,34 @@ TEST_F(CheckForUpdatesTest, TheBackgroundCheckStartsOnceAndStopsAtTheEnd)
     EXPECT_TRUE(dialogs->Messages.empty());
     TOvxOnlineCommands::StopNewsAndUpdateCheck();
 }
+
+TEST_F(CheckForUpdatesTest, TheEndOfTheEventLoopStopsTheBackgroundCheck)
+{
+    TScopedMainThread mainThread;
+    HttpTestServer server({{"/news.ini", {200, std::string(4096, ';'), {}, true}}});
+    // The program's listener, asking a server that never finishes its answer.
+    class THangingNews final : public TlxNewsListener {
+    public:
+        explicit THangingNews(std::string url) : FURL(std::move(url)) {}
+        bool IsFreeProduct() const override { return false; }
+        bool KeepShownPromotions() const override { return false; }
+        std::string NewsInfoURL() const override { return FURL; }
+        std::string LatestVerInfoFileURL() const override { return {}; }
+        std::string ReferenceURL() const override { return {}; }
+        bool ShouldCheckForUpdates() const override { return false; }
+        bool CanShowNow() override { return false; }
+        void SetNextUpdateCheckDate(TDateTime) override {}
+        void ShowNewVersion(const ILatestSoftVerInfo&) override {}
+        void ShowNews(const std::shared_ptr<TlxNewsEntry>&) override {}
+
+    private:
+        std::string FURL;
+    };
+    TlxNewsCenter& center = TlxNewsCenter::Instance();
+    center.SetListener(std::make_shared<THangingNews>(server.Url("/news.ini")));
+    TOvxOnlineCommands::StartNewsAndUpdateCheck();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return server.Requests() > 0; }));
+    EXPECT_FALSE(center.WaitFor(std::chrono::milliseconds(0)));
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    EXPECT_TRUE(center.WaitFor(std::chrono::milliseconds(0)));
+}
