@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -120,35 +121,30 @@ TProfileSettingsForm::TProfileSettingsForm(QWidget* owner, TProfileList& profile
     btnAction->setMenu(pmActions);
     TlxActionLink::Link(btnAction, actSaveAs);
 
+    // The group captions sit on the frame line, so that the first row of
+    // each group has room below it.
+    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 7px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+
     gbVideo = new QGroupBox("Video", this);
     gbVideo->setObjectName("gbVideo");
     gbVideo->setGeometry(20, 44, 349, 161);
-    lblVideoCodec = AddLabel(gbVideo, "lblVideoCodec", "Video Codec:", 0);
-    cbVideoCodec = AddCombo(gbVideo, "cbVideoCodec", lblVideoCodec, 0);
-    lblVideoSize = AddLabel(gbVideo, "lblVideoSize", "Video Size:", 1);
-    cbVideoSize = AddCombo(gbVideo, "cbVideoSize", lblVideoSize, 1);
-    lblVideoBitrate = AddLabel(gbVideo, "lblVideoBitrate", "Bit Rate (kbps):", 2);
-    cbVideoBitrate = AddCombo(gbVideo, "cbVideoBitrate", lblVideoBitrate, 2);
-    lblFrameRate = AddLabel(gbVideo, "lblFrameRate", "Frame Rate (fps):", 3);
-    cbFrameRate = AddCombo(gbVideo, "cbFrameRate", lblFrameRate, 3);
-    lblAspectRatio = AddLabel(gbVideo, "lblAspectRatio", "Aspect Ratio:", 4);
-    cbAspectRatio = AddCombo(gbVideo, "cbAspectRatio", lblAspectRatio, 4);
-    lblNormType = AddLabel(gbVideo, "lblNormType", "Standard:", 5);
-    cbNormType = AddCombo(gbVideo, "cbNormType", lblNormType, 5);
+    AddRow(gbVideo, 0, lblVideoCodec, "lblVideoCodec", "Video Codec:", cbVideoCodec, "cbVideoCodec");
+    AddRow(gbVideo, 1, lblVideoSize, "lblVideoSize", "Video Size:", cbVideoSize, "cbVideoSize");
+    AddRow(gbVideo, 2, lblVideoBitrate, "lblVideoBitrate", "Bit Rate (kbps):", cbVideoBitrate, "cbVideoBitrate");
+    AddRow(gbVideo, 3, lblFrameRate, "lblFrameRate", "Frame Rate (fps):", cbFrameRate, "cbFrameRate");
+    AddRow(gbVideo, 4, lblAspectRatio, "lblAspectRatio", "Aspect Ratio:", cbAspectRatio, "cbAspectRatio");
+    AddRow(gbVideo, 5, lblNormType, "lblNormType", "Standard:", cbNormType, "cbNormType");
     lblNormType->hide();
     cbNormType->hide();
 
     gbAudio = new QGroupBox("Audio", this);
     gbAudio->setObjectName("gbAudio");
     gbAudio->setGeometry(20, 212, 349, 161);
-    lblAudioCodec = AddLabel(gbAudio, "lblAudioCodec", "Audio Codec:", 0);
-    cbAudioCodec = AddCombo(gbAudio, "cbAudioCodec", lblAudioCodec, 0);
-    lblAudioBitrate = AddLabel(gbAudio, "lblAudioBitrate", "Bit Rate (kbps):", 1);
-    cbAudioBitrate = AddCombo(gbAudio, "cbAudioBitrate", lblAudioBitrate, 1);
-    lblSampleRate = AddLabel(gbAudio, "lblSampleRate", "Sample Rate (Hz):", 2);
-    cbSampleRate = AddCombo(gbAudio, "cbSampleRate", lblSampleRate, 2);
-    lblChannels = AddLabel(gbAudio, "lblChannels", "Channels:", 3);
-    cbChannels = AddCombo(gbAudio, "cbChannels", lblChannels, 3);
+    AddRow(gbAudio, 0, lblAudioCodec, "lblAudioCodec", "Audio Codec:", cbAudioCodec, "cbAudioCodec");
+    AddRow(gbAudio, 1, lblAudioBitrate, "lblAudioBitrate", "Bit Rate (kbps):", cbAudioBitrate, "cbAudioBitrate");
+    AddRow(gbAudio, 2, lblSampleRate, "lblSampleRate", "Sample Rate (Hz):", cbSampleRate, "cbSampleRate");
+    AddRow(gbAudio, 3, lblChannels, "lblChannels", "Channels:", cbChannels, "cbChannels");
     cbDisableAudio = new QCheckBox("Disable Audio", gbAudio);
     cbDisableAudio->setObjectName("cbDisableAudio");
     cbDisableAudio->setGeometry(ComboLeft, ComboTop + 4 * RowPitch, ComboWidth, cbChannels->height());
@@ -169,24 +165,34 @@ TProfileSettingsForm::TProfileSettingsForm(QWidget* owner, TProfileList& profile
     // ellipsis that tells a question follows.
     for (QAction* action : {actSave, actSaveAs, actRename, actDelete})
         action->setIconText(action->text());
+    FitActionButton();
     NameForAccessibility();
 }
 
-QLabel* TProfileSettingsForm::AddLabel(QGroupBox* group, const char* name, const char* caption, int row)
+// A translated caption longer than the button makes the button wider to the
+// left, at the cost of the profile box.
+void TProfileSettingsForm::FitActionButton()
 {
-    auto* label = new QLabel(caption, group);
-    label->setObjectName(name);
-    label->setGeometry(LabelLeft, LabelTop + row * RowPitch, ComboLeft - LabelLeft - 4, label->sizeHint().height());
-    return label;
+    const QFontMetrics metrics(btnAction->font());
+    const int frame = btnAction->sizeHint().width() - metrics.horizontalAdvance(btnAction->text());
+    int needed = btnAction->width();
+    for (const QAction* action : {actSave, actSaveAs})
+        needed = std::max(needed, frame + metrics.horizontalAdvance(action->iconText()));
+    const int wider = needed - btnAction->width();
+    btnAction->setGeometry(btnAction->x() - wider, btnAction->y(), needed, btnAction->height());
+    cbProfile->resize(cbProfile->width() - wider, cbProfile->height());
 }
 
-QComboBox* TProfileSettingsForm::AddCombo(QGroupBox* group, const char* name, QLabel* label, int row)
+void TProfileSettingsForm::AddRow(QGroupBox* group, int row, QLabel*& label, const char* labelName,
+                                  const char* caption, QComboBox*& box, const char* boxName)
 {
-    auto* box = new QComboBox(group);
-    box->setObjectName(name);
+    label = new QLabel(caption, group);
+    label->setObjectName(labelName);
+    label->setGeometry(LabelLeft, LabelTop + row * RowPitch, ComboLeft - LabelLeft - 4, label->sizeHint().height());
+    box = new QComboBox(group);
+    box->setObjectName(boxName);
     box->setGeometry(ComboLeft, ComboTop + row * RowPitch, ComboWidth, box->sizeHint().height());
     label->setBuddy(box);
-    return box;
 }
 
 // Screen readers and test tools find each control by its caption, a value

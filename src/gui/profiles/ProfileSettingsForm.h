@@ -34,8 +34,10 @@ public:
 private:
     TProfileSettingsForm(QWidget* owner, TProfileList& profiles);
 
-    QLabel* AddLabel(QGroupBox* group, const char* name, const char* caption, int row);
-    QComboBox* AddCombo(QGroupBox* group, const char* name, QLabel* label, int row);
+    // A row of a group: a label and the value box it names.
+    void AddRow(QGroupBox* group, int row, QLabel*& label, const char* labelName, const char* caption,
+                QComboBox*& box, const char* boxName);
+    void FitActionButton();
     void NameForAccessibility();
 
     void FillProfiles(const std::string& selectText);

@@ -622,6 +622,14 @@ TEST_F(ProfileSettingsForm, GermanDialogIsTranslated)
             EXPECT_NE(caption, english[name]) << name.toStdString() << " is not translated";
         }
         EXPECT_EQ(d.Dialog()->windowTitle(), "Profil");
+        // No caption is cut off; the action button grows to the left.
+        for (QWidget* control : d.Dialog()->findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control)) {
+                EXPECT_LE(control->sizeHint().width(), control->width()) << control->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(d.Control("btnAction")->geometry().right(), 368);
+        EXPECT_EQ(d.Control("btnAction")->x() - d.Control("cbProfile")->geometry().right(), 4);
         EXPECT_EQ(d.Control("cbVideoSize")->accessibleName(), german.at("lblVideoSize"));
         EXPECT_EQ(d.Control("btnAction")->accessibleName(), "Speichern unter...");
     });
