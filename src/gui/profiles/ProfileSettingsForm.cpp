@@ -93,7 +93,7 @@ TProfileSettingsForm::TProfileSettingsForm(QWidget* owner, TProfileList& profile
     cbProfile = new QComboBox(this);
     cbProfile->setObjectName("cbProfile");
     cbProfile->setGeometry(20, 12, 257, cbProfile->sizeHint().height());
-    connect(cbProfile, &QComboBox::activated, this, &TProfileSettingsForm::ProfilePicked);
+    connect(cbProfile, &QComboBox::currentIndexChanged, this, &TProfileSettingsForm::ProfilePicked);
 
     alMain = new QObject(this);
     alMain->setObjectName("alMain");

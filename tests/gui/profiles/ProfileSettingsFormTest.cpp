@@ -309,7 +309,10 @@ TEST_F(ProfileSettingsForm, OkAppliesToThePickedProfileInMemoryOnly)
 {
     const std::string aviFile = TempFolder::Read(avi->FilePath());
     const TOutcome outcome = Run(vcd, [&](const TDialogDriver& d) {
-        d.Combo("cbNormType")->setCurrentText("NTSC");  // dropped with the profile change
+        d.Pick("cbFrameRate", "25");
+        d.Pick("cbProfile", "MPEG-1 VCD (.mpg)");  // the one shown: the choice stays
+        EXPECT_EQ(d.Combo("cbFrameRate")->currentText(), "25");
+        d.Pick("cbNormType", "NTSC");  // dropped with the profile change
         d.Pick("cbProfile", "AVI (.avi)");
         d.Pick("cbAudioBitrate", "192");
         d.Pick("cbVideoSize", "320x240");
@@ -326,6 +329,7 @@ TEST_F(ProfileSettingsForm, OkAppliesToThePickedProfileInMemoryOnly)
     // The standard row was hidden for this profile: its standard stays.
     EXPECT_EQ(avi->NormType(), "ntsc");
     EXPECT_EQ(vcd->NormType(), "PAL");
+    EXPECT_EQ(vcd->FrameRate(), "auto");
     EXPECT_EQ(TempFolder::Read(avi->FilePath()), aviFile);
     EXPECT_TRUE(dialogs->Messages.empty());
 }
@@ -570,20 +574,30 @@ TEST_F(ProfileSettingsForm, FailedWritesShowTheErrorAndChangeNothing)
     EXPECT_EQ(TempFolder::Read(blocker), "keep");
 }
 
-TEST_F(ProfileSettingsForm, EmptyLibraryOffersNothingToAccept)
+TEST_F(ProfileSettingsForm, WithoutAnyProfileThereIsNothingToAccept)
 {
-    TProfileList empty;
-    TProfile* profile = nullptr;
-    WhenModalShown([&](QWidget* modal) {
-        TDialogDriver d(modal);
-        EXPECT_EQ(d.Combo("cbProfile")->count(), 0);
-        EXPECT_FALSE(d.Control("btnOK")->isEnabled());
-        EXPECT_FALSE(d.Action("actSaveAs")->isEnabled());
-        d.Click("btnCancel");
-    });
-    bool changed = true;
-    EXPECT_FALSE(TProfileSettingsForm::Execute(empty, profile, nullptr, changed));
-    EXPECT_FALSE(changed);
+    // A library whose only profile is a user profile; deleting it leaves
+    // nothing to show.
+    TProfileList single;
+    TProfile* lone = single.SaveAsUserProfile(*ProfileOf(R"(Name="Gone" FileExt="mp3")"), "Lone", nullptr);
+    dialogs->MessageAnswers = {QMessageBox::Yes};
+    for (TProfile* profile : {lone, static_cast<TProfile*>(nullptr)}) {
+        WhenModalShown([&](QWidget* modal) {
+            TDialogDriver d(modal);
+            if (profile)
+                d.Run("actDelete");
+            EXPECT_EQ(d.Combo("cbProfile")->count(), 0);
+            EXPECT_FALSE(d.Control("btnOK")->isEnabled());
+            EXPECT_FALSE(d.Action("actSaveAs")->isEnabled());
+            EXPECT_FALSE(d.Control("btnAction")->isEnabled());
+            d.Click("btnCancel");
+        });
+        bool changed = false;
+        TProfile* shown = profile;
+        EXPECT_EQ(TProfileSettingsForm::Execute(single, shown, nullptr, changed), profile != nullptr);
+        EXPECT_EQ(changed, profile != nullptr);
+        EXPECT_EQ(shown, nullptr);
+    }
 }
 
 TEST_F(ProfileSettingsForm, GermanDialogIsTranslated)
