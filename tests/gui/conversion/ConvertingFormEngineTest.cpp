@@ -29,7 +29,7 @@ std::string Clip(const std::string& name, const std::string& arguments)
     return target;
 }
 
-// Video with sound of the given length.
+// Video with sound of the given length, long enough to be caught half-way.
 std::string MovieClip(int seconds)
 {
     const std::string length = std::to_string(seconds);
@@ -100,7 +100,7 @@ TEST_F(ConvertingFormEngineTest, ARunOfThreeFilesEndsWithEachFilesState)
 
 TEST_F(ConvertingFormEngineTest, APausedRunGoesOnToACompleteOutput)
 {
-    list.Add(SourceFrom(MovieClip(10), "a.mkv"), ShippedProfile("MP4.xml"));
+    list.Add(SourceFrom(MovieClip(30), "a.mkv"), ShippedProfile("MP4.xml"));
     auto form = MakeEngineForm();
     form->show();
     QTRY_VERIFY_WITH_TIMEOUT(UnderWay(*form), 120000);
@@ -115,7 +115,7 @@ TEST_F(ConvertingFormEngineTest, APausedRunGoesOnToACompleteOutput)
 
     EXPECT_EQ(State(*form, 0), "Finish");
     EXPECT_EQ(Bar(*form)->value(), Bar(*form)->maximum());
-    EXPECT_GT(Seconds(out.Path() + "a.mp4"), 9.5);
+    EXPECT_GT(Seconds(out.Path() + "a.mp4"), 29.5);
 }
 
 TEST_F(ConvertingFormEngineTest, CancellingHalfWayStopsTheTasksAndLeavesNoEmptyOutput)
@@ -143,4 +143,22 @@ TEST_F(ConvertingFormEngineTest, CancellingHalfWayStopsTheTasksAndLeavesNoEmptyO
         EXPECT_GT(entry.file_size(), 0u) << entry.path();
     for (const auto& [file, stamp] : stamps)
         EXPECT_EQ(Stamp(file), stamp) << file;
+}
+
+TEST_F(ConvertingFormEngineTest, StartConvertOpensTheWindowModallyOverItsOwner)
+{
+    // Nothing here can be converted, so the run is over at once.
+    list.Add(Source("text.txt", "notes.txt"), ShippedProfile("MP3.xml"));
+    bool seen = false;
+    WhenModalShown([&](QWidget* modal) {
+        seen = true;
+        EXPECT_NE(qobject_cast<TConvertingForm*>(modal), nullptr);
+        EXPECT_EQ(modal->parentWidget(), &owner);
+        EXPECT_TRUE(modal->isModal());
+        QTRY_COMPARE(Button(*modal, "btnCancel")->text(), QString("Exit"));
+        Click(Button(*modal, "btnCancel"));
+    });
+    TConvertingForm::Execute(list, &owner);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(dialogs->Messages.empty());
 }

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -72,6 +73,10 @@ TEST_F(ConvertingFormTest, StatesAndTheBarFollowTheEventsOfTheTasks)
     EXPECT_EQ(Cell(*form, 1, 1), "00:00:00");
     form->show();
     QTRY_VERIFY(fake->Started);
+    // Every change reaches the list on this thread.
+    bool allOnGuiThread = true;
+    QObject::connect(List(*form)->model(), &QAbstractItemModel::dataChanged, form.get(),
+                     [&] { allOnGuiThread &= QThread::currentThread() == qApp->thread(); });
     const int max = Bar(*form)->maximum();
     const auto at = [max](int64_t done) { return static_cast<int>(std::min<int64_t>(done * max / 2500, max)); };
 
@@ -111,6 +116,7 @@ TEST_F(ConvertingFormTest, StatesAndTheBarFollowTheEventsOfTheTasks)
     EXPECT_EQ(Bar(*form)->value(), at(2400));
     EXPECT_LT(Bar(*form)->value(), max);
     EXPECT_EQ(Button(*form, "btnCancel")->text(), "Exit");
+    EXPECT_TRUE(allOnGuiThread);
 }
 
 TEST_F(ConvertingFormTest, WithoutAnyKnownLengthTheBarStandsAtItsEndFromTheFirstReport)
