@@ -113,8 +113,7 @@ TConvertingForm::TConvertingForm(TToBeConvertedFileList& files, QWidget* owner,
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         // Without leave to ask, the session goes on and the run is closed.
         if (!manager.allowsInteraction()) {
-            FRun->SetConfirmClose(false);
-            CloseNow();
+            LetSessionEnd();
             return;
         }
         const bool mayEnd = QueryEndSession();
@@ -228,8 +227,8 @@ void TConvertingForm::SetAccessibleNames()
         FModel->headerData(TConvertingListModel::colState, Qt::Horizontal).toString());
     for (QCheckBox* box : {cbOpenOutput, cbShutDown})
         box->setAccessibleName(box->text());
-    Bind(btnResumePause, actPause);
-    Bind(btnCancel, actCancel);
+    for (QPushButton* button : {btnResumePause, btnCancel})
+        button->setAccessibleName(TlxActionLink::ActionOf(button)->iconText());
 }
 
 void TConvertingForm::ConnectRun()
@@ -297,10 +296,15 @@ bool TConvertingForm::QueryEndSession()
 {
     if (!FormCloseQuery())
         return false;
+    LetSessionEnd();
+    return true;
+}
+
+void TConvertingForm::LetSessionEnd()
+{
     FRun->SetConfirmClose(false);
     // The run is closed down before the session ends the program.
     QMetaObject::invokeMethod(this, &TConvertingForm::CloseNow, Qt::QueuedConnection);
-    return true;
 }
 
 void TConvertingForm::CloseNow()

@@ -64,6 +64,7 @@ private:
     void ConnectRun();
 
     bool FormCloseQuery();
+    void LetSessionEnd();
     void CloseNow();
     void actPauseExecute();
     void actResumeExecute();
