@@ -177,6 +177,11 @@ protected:
     void AddVideoStream(AVFormatContext* file);
     void AddAudioStream(AVFormatContext* file);
     void AddSubtitleStream(AVFormatContext* file);
+    // The nearest channel layout and sample rate the encoder takes, where
+    // they are the source's.
+    void FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec);
+    // A copied cover picture stream.
+    void AddCoverStream(AVFormatContext* file);
     // The video path: loads a frame hook; 0 on success.
     int AddFrameHook(const TStringList& arguments) { return FPreprocessor.AddHook(arguments); }
 
@@ -205,6 +210,8 @@ private:
     // Which streams a new output file of the format gets; false with
     // LastErrMsg when the inputs cannot tell.
     bool ChooseOutputStreams(const AVOutputFormat* format, bool& video, bool& audio, bool& subtitle);
+    // Whether an input has a cover picture and the format keeps one.
+    bool TakesCoverPicture(const AVOutputFormat* format) const;
     void SetOutputMetadata(AVFormatContext* file);
     TOutputStreamSetup& NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream);
     void SetUpVideoEncoding(AVFormatContext* file, AVStream* stream, TOutputStreamSetup& setup);

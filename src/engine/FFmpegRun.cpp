@@ -83,11 +83,13 @@ void TCustomFFmpeg::CountOutputStreams()
 
 int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
 {
-    const auto matches = [&](int index) {
-        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(index)];
-        return ist.Free && ist.Stream->codecpar->codec_type == type;
+    // Cover pictures feed cover streams only.
+    const auto fits = [&](int index) {
+        const AVStream* stream = FRun.InputStreams[static_cast<size_t>(index)].Stream;
+        const bool cover = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+        return stream->codecpar->codec_type == type && cover == ost.Setup->Cover;
     };
-    (void)ost;
+    const auto matches = [&](int index) { return FRun.InputStreams[static_cast<size_t>(index)].Free && fits(index); };
     if (FSettings.OptProgramID != 0) {
         for (size_t f = 0; f < FInputFiles.size(); ++f) {
             const AVFormatContext* context = FInputFiles[f].Context.get();
@@ -109,7 +111,7 @@ int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
         if (matches(i))
             return i;
     for (int i = count - 1; i >= 0; --i)
-        if (FRun.InputStreams[static_cast<size_t>(i)].Stream->codecpar->codec_type == type)
+        if (fits(i))
             return i;
     return -1;
 }
@@ -151,7 +153,9 @@ void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& is
     const AVCodecParameters* in = ist.Stream->codecpar;
     AVCodecParameters* out = ost.Stream->codecpar;
     const AVMediaType type = in->codec_type;
-    if (type == AVMEDIA_TYPE_VIDEO) {
+    if (type == AVMEDIA_TYPE_VIDEO && ost.Setup->Cover) {
+        // A cover is no picture sequence to hook or preview.
+    } else if (type == AVMEDIA_TYPE_VIDEO) {
         if (Callbacks.CustomHook)
             throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
         if (FSettings.UsingVHook)
@@ -180,6 +184,16 @@ void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& is
     ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
     if (ist.Stream->sample_aspect_ratio.num != 0)
         ost.Stream->sample_aspect_ratio = ist.Stream->sample_aspect_ratio;
+    // Copied pictures keep their turn: the player still has to show them
+    // upright.
+    size_t size = 0;
+    if (const uint8_t* matrix =
+            AVFormatLib.av_stream_get_side_data(ist.Stream, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+        uint8_t* copy = AVFormatLib.av_stream_new_side_data(ost.Stream, AV_PKT_DATA_DISPLAYMATRIX, size);
+        if (!copy)
+            throw FFmpegException("av_malloc failed");
+        std::memcpy(copy, matrix, size);
+    }
 }
 
 void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)

@@ -97,6 +97,7 @@
     X(av_find_input_format)             \
     X(av_guess_codec)                   \
     X(av_guess_format)                  \
+    X(av_guess_frame_rate)              \
     X(av_interleaved_write_frame)       \
     X(av_muxer_iterate)                 \
     X(av_pkt_dump_log2)                 \
@@ -104,6 +105,8 @@
     X(av_read_frame)                    \
     X(av_read_pause)                    \
     X(av_read_play)                     \
+    X(av_stream_get_side_data)          \
+    X(av_stream_new_side_data)          \
     X(av_write_frame)                   \
     X(av_write_trailer)                 \
     X(avformat_alloc_context)           \

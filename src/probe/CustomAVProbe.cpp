@@ -217,6 +217,13 @@ void TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
     info.AspectRatio = sar.num == 0 || sar.den == 0 || codec->height == 0
         ? 0.0f
         : static_cast<float>(static_cast<double>(sar.num) / sar.den * codec->width / codec->height);
+    // A turned stream is shown upright: its displayed size is the coded
+    // size turned.
+    if (DisplayRotation(stream) % 180 != 0) {
+        std::swap(info.Width, info.Height);
+        if (info.AspectRatio != 0.0f)
+            info.AspectRatio = 1.0f / info.AspectRatio;
+    }
     info.PixelFormat = codec->format;
     info.FrameRateNum = stream->r_frame_rate.num;
     info.FrameRateDen = stream->r_frame_rate.den;

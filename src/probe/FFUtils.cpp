@@ -3,6 +3,8 @@
 #include "media/EntryPoints.h"
 #include "util/StrUtils.h"
 
+#include <cmath>
+
 namespace {
 
 // The open-error texts hold one "%s" and escaped "%%": filled by hand, since
@@ -94,4 +96,21 @@ std::string MetadataValue(const AVDictionary* metadata, const char* key, const s
 {
     const AVDictionaryEntry* entry = AVUtilLib.av_dict_get(metadata, key, nullptr, 0);
     return entry && entry->value ? std::string(entry->value) : defaultValue;
+}
+
+int DisplayRotation(const AVStream* stream)
+{
+    const auto* matrix = reinterpret_cast<const int32_t*>(
+        AVFormatLib.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return 0;
+    // The matrix's first row is (cos, sin) of the clockwise turn, times the
+    // scale, in 16.16 fixed point.
+    const double cosine = matrix[0] / 65536.0;
+    const double sine = matrix[1] / 65536.0;
+    if (cosine == 0.0 && sine == 0.0)
+        return 0;
+    const double degrees = std::atan2(sine, cosine) * 180.0 / M_PI;
+    const int quarter = static_cast<int>(std::lround(degrees / 90.0));
+    return ((quarter % 4) + 4) % 4 * 90;
 }

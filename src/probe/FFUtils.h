@@ -19,3 +19,7 @@ std::string CodecDescription(const AVCodecParameters* parameters, bool encoder);
 // The value of the first entry whose key equals `key` ignoring case.
 std::string MetadataValue(
     const AVDictionary* metadata, const char* key, const std::string& defaultValue = "");
+
+// The clockwise turn, in degrees (0, 90, 180 or 270), that shows the
+// stream's pictures upright: from its display matrix, 0 without one.
+int DisplayRotation(const AVStream* stream);
