@@ -57,11 +57,10 @@ std::string SizeChangeTs()
 
 QJsonObject ProbeVideoStream(const std::string& file)
 {
-    QProcess process;
-    process.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-print_format", "json",
-                              "-show_streams", QString::fromStdString(file)});
-    process.waitForFinished(60000);
-    const QJsonArray streams = QJsonDocument::fromJson(process.readAllStandardOutput()).object()["streams"].toArray();
+    const TToolResult probed = RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                                   "-print_format", "json", "-show_streams", file});
+    const QJsonArray streams =
+        QJsonDocument::fromJson(QByteArray::fromStdString(probed.Output)).object()["streams"].toArray();
     return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
 }
 
@@ -73,11 +72,9 @@ int FrameCount(const std::string& file)
 // The first picture of a file as yuv420p bytes (Y plane, then U, then V).
 QByteArray FirstPicture(const std::string& file)
 {
-    QProcess process;
-    process.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(file), "-frames:v", "1", "-f", "rawvideo",
-                             "-pix_fmt", "yuv420p", "-"});
-    process.waitForFinished(60000);
-    return process.readAllStandardOutput();
+    const TToolResult decoded = RunTool(
+        "ffmpeg", {"-nostdin", "-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    return QByteArray::fromStdString(decoded.Output);
 }
 
 class VideoPathTest : public EngineTest {
