@@ -276,7 +276,7 @@ void TCustomFFmpeg::OpenEncoders()
             SetSubtitleHeader(ost);
         int opened;
         {
-            std::lock_guard lock(CodecLock());
+            const TCodecLock lock = LockCodecs();
             opened = AVCodecLib.avcodec_open2(ost.Codec, encoder, nullptr);
         }
         if (opened < 0)
@@ -306,7 +306,7 @@ void TCustomFFmpeg::OpenDecoders()
                                              typeName.c_str()));
         int opened;
         {
-            std::lock_guard lock(CodecLock());
+            const TCodecLock lock = LockCodecs();
             opened = AVCodecLib.avcodec_open2(ist.Decoder, decoder, nullptr);
         }
         if (opened < 0)
@@ -458,13 +458,13 @@ void TCustomFFmpeg::CloseCodecs()
     for (TOutputStream& ost : FRun.OutputStreams)
         if (ost.EncoderOpen) {
             ost.Codec->stats_in = nullptr;
-            std::lock_guard lock(CodecLock());
+            const TCodecLock lock = LockCodecs();
             AVCodecLib.avcodec_close(ost.Codec);
             ost.EncoderOpen = false;
         }
     for (TInputStream& ist : FRun.InputStreams)
         if (ist.DecoderOpen) {
-            std::lock_guard lock(CodecLock());
+            const TCodecLock lock = LockCodecs();
             AVCodecLib.avcodec_close(ist.Decoder);
             ist.DecoderOpen = false;
         }
