@@ -5,7 +5,9 @@
 #include "EngineTestSupport.h"
 #include "MediaFixtures.h"
 #include "engine/MediaEncoder.h"
+#include "media/FFmpegLoader.h"
 #include "support/TempFolder.h"
+#include "util/SyncCall.h"
 
 #include <atomic>
 #include <cerrno>
@@ -248,6 +250,35 @@ TEST_F(MediaEncoderTest, ATaskEndingWhilePausedStartsTheNextOnePaused)
     EXPECT_EQ(Recorder.SortedEnds(), expected);
     Encoder.DiscardAllTasks();
     EXPECT_TRUE(ProbeMedia(Folder.Path() + "ending1.mp3").Ok);
+}
+
+TEST_F(MediaEncoderTest, TheMainThreadServesHandOversWhileItWaitsForTheCodecLock)
+{
+    // A worker holds the codec lock while it hands a log line to the main
+    // thread; the main thread queues an input (stream analysis) and runs a
+    // task (codec opening) meanwhile.
+    TSyncCall::RegisterMainThread(nullptr);
+    for (const std::string step : {"queue", "run"}) {
+        SCOPED_TRACE(step);
+        std::atomic<bool> holding = false;
+        bool served = false;
+        std::thread worker([&] {
+            const TCodecLock codecs = LockCodecs();
+            holding = true;
+            SyncCall([&] { served = true; });
+        });
+        while (!holding)
+            std::this_thread::yield();
+        if (step == "queue")
+            Queue(ShortWav(), "codecs");
+        else
+            Encoder.StartTasks(0);
+        worker.join();
+        EXPECT_TRUE(served);
+    }
+    TSyncCall::UnregisterMainThread();
+    const std::vector<TEndEvent> expected = {{0, true, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
 }
 
 TEST_F(MediaEncoderTest, DiscardTaskRenumbersTheRest)
