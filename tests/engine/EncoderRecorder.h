@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct TEndEvent {
@@ -33,74 +34,80 @@ inline void PrintTo(const TEndEvent& e, std::ostream* os)
     *os << "(" << e.Index << ", " << e.Finished << ", " << e.Exception << ", \"" << e.Message << "\")";
 }
 
-// What the component reported, from whatever thread.
+// What the component reported so far.
+struct TRecorded {
+    std::vector<TEndEvent> Ends;
+    std::vector<std::string> Sequence;  // "progress<index>" each time another task reports progress
+    std::vector<std::thread::id> ProgressThreads;
+    int ProgressCount = 0;
+
+    // The end-of-run event came, and `count` events in all.
+    bool EndOfRun(size_t count) const
+    {
+        const bool endOfRun =
+            std::any_of(Ends.begin(), Ends.end(), [](const TEndEvent& e) { return e.Index == -1; });
+        return endOfRun && Ends.size() >= count;
+    }
+};
+
+// Records what the component reports, from whatever thread: every access
+// goes through the recorder's lock.
 class TRecorder {
 public:
     void Attach(TMediaEncoder& encoder)
     {
         encoder.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
             std::lock_guard lock(FLock);
-            Ends.push_back({index, finished, exception, message, std::this_thread::get_id()});
+            FRecorded.Ends.push_back({index, finished, exception, message, std::this_thread::get_id()});
             FChanged.notify_all();
         };
-        encoder.OnProgress = [this](int index, int, int, int, float, float, int64_t size, int) {
+        encoder.OnProgress = [this](int index, int, int, int, float, float, int64_t, int) {
             std::lock_guard lock(FLock);
-            ProgressThreads.push_back(std::this_thread::get_id());
-            if (Sequence.empty() || Sequence.back() != "progress" + std::to_string(index))
-                Sequence.push_back("progress" + std::to_string(index));
-            LastSize = size;
-            ++ProgressCount;
+            std::vector<std::string>& sequence = FRecorded.Sequence;
+            if (sequence.empty() || sequence.back() != "progress" + std::to_string(index))
+                sequence.push_back("progress" + std::to_string(index));
+            FRecorded.ProgressThreads.push_back(std::this_thread::get_id());
+            ++FRecorded.ProgressCount;
             FChanged.notify_all();
         };
     }
-    // Waits (at most a minute, or `limit`) until `done` holds under the lock.
+    // Waits (at most a minute, or `limit`) until `done` holds for what was
+    // recorded; `done` runs under the lock.
     template <typename Condition>
     bool WaitFor(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
         std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, limit, [&] { return done(*this); });
+        return FChanged.wait_for(lock, limit, [&] { return done(std::as_const(FRecorded)); });
     }
     // Threaded events arrive on threads of their own, in any order: waits
     // for the end-of-run event and `count` events in all.
-    bool WaitForEndOfRun(size_t count) { return WaitFor([count](const TRecorder& r) { return r.EndOfRun(count); }); }
+    bool WaitForEndOfRun(size_t count)
+    {
+        return WaitFor([count](const TRecorded& r) { return r.EndOfRun(count); });
+    }
     // The same without waiting.
-    bool EndOfRunSeen(size_t count)
+    bool EndOfRunSeen(size_t count) { return Recorded().EndOfRun(count); }
+    int Progress() { return Recorded().ProgressCount; }
+    // A copy of what was recorded so far.
+    TRecorded Recorded()
     {
         std::lock_guard lock(FLock);
-        return EndOfRun(count);
+        return FRecorded;
     }
-    int Progress()
-    {
-        std::lock_guard lock(FLock);
-        return ProgressCount;
-    }
+    // The end events in task order, the end of the run last.
     std::vector<TEndEvent> SortedEnds()
     {
-        std::lock_guard lock(FLock);
-        std::vector<TEndEvent> ends = Ends;
+        std::vector<TEndEvent> ends = Recorded().Ends;
         std::stable_sort(ends.begin(), ends.end(), [](const TEndEvent& a, const TEndEvent& b) {
             return (a.Index < 0 ? 1000 : a.Index) < (b.Index < 0 ? 1000 : b.Index);
         });
         return ends;
     }
 
-    std::vector<TEndEvent> Ends;
-    std::vector<std::string> Sequence;
-    std::vector<std::thread::id> ProgressThreads;
-    int ProgressCount = 0;
-    int64_t LastSize = 0;
-
 private:
-    bool EndOfRun(size_t count) const
-    {
-        bool endOfRun = false;
-        for (const TEndEvent& e : Ends)
-            endOfRun = endOfRun || e.Index == -1;
-        return endOfRun && Ends.size() >= count;
-    }
-
     std::mutex FLock;
     std::condition_variable FChanged;
+    TRecorded FRecorded;
 };
 
 inline const TEndEvent EndOfRun{-1, true, false, "", {}};

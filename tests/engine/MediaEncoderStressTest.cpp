@@ -121,7 +121,7 @@ TEST_F(MediaEncoderStress, StopAllRacesEndingTasks)
                 Queue(encoder, TinyWav(), "stop" + std::to_string(i) + ".wav", out);
             encoder.StartTasks(1 + round % 3 / 2);
             if (!fromEvent) {
-                ASSERT_TRUE(recorder.WaitFor([stopAfter](const TRecorder& r) { return r.Ends.size() >= stopAfter; }));
+                ASSERT_TRUE(recorder.WaitFor([stopAfter](const TRecorded& r) { return r.Ends.size() >= stopAfter; }));
                 encoder.StopAll(true);
             }
             ASSERT_TRUE(recorder.WaitForEndOfRun(Tasks + 1));

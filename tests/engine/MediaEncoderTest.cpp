@@ -83,7 +83,7 @@ TEST_F(MediaEncoderTest, OneAtATimeInIndexOrderThenTheEndOfRun)
     // Each task ran (and reported) before the next one started. Progress
     // comes from the workers in order; end events come from threads of their
     // own and may overtake each other.
-    EXPECT_EQ(Recorder.Sequence, (std::vector<std::string>{"progress0", "progress1", "progress2"}));
+    EXPECT_EQ(Recorder.Recorded().Sequence, (std::vector<std::string>{"progress0", "progress1", "progress2"}));
     for (int i = 0; i < 3; ++i) {
         const TProbed probed = ProbeMedia(Folder.Path() + "one" + std::to_string(i) + ".mp3");
         ASSERT_TRUE(probed.Ok);
@@ -101,7 +101,7 @@ TEST_F(MediaEncoderTest, TwoAtATimeStartTheThirdWhenOneEnds)
     Encoder.StartTasks(2);
     ASSERT_TRUE(Recorder.WaitForEndOfRun(4));
     Encoder.DiscardAllTasks();
-    const std::vector<std::string>& sequence = Recorder.Sequence;
+    const std::vector<std::string> sequence = Recorder.Recorded().Sequence;
     const auto first = [&sequence](const std::string& item) {
         return std::find(sequence.begin(), sequence.end(), item) - sequence.begin();
     };
@@ -126,7 +126,7 @@ TEST_F(MediaEncoderTest, SynchronousRunDeliversEverythingOnTheCallingThread)
     EXPECT_EQ(ends.back(), EndOfRun);
     for (const TEndEvent& e : ends)
         EXPECT_EQ(e.Thread, std::this_thread::get_id());
-    for (const std::thread::id& id : Recorder.ProgressThreads)
+    for (const std::thread::id& id : Recorder.Recorded().ProgressThreads)
         EXPECT_EQ(id, std::this_thread::get_id());
 }
 
@@ -172,7 +172,7 @@ TEST_F(MediaEncoderTest, StopAllEndsTheRunningTaskAndTheWaitingOnes)
         Queue(StereoWav(), "stop" + std::to_string(i), "re=1");
     Encoder.SetProgressInterval(100);
     Encoder.StartTasks(1);
-    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return r.ProgressCount > 0; }));
     Encoder.StopAll(true);
     ASSERT_TRUE(Recorder.WaitForEndOfRun(4));
     const std::vector<TEndEvent> expected = {
@@ -191,7 +191,7 @@ TEST_F(MediaEncoderTest, StoppingAPausedTaskEndsIt)
     Queue(StereoWav(), "paused", "re=1");
     Encoder.SetProgressInterval(100);
     Encoder.StartTasks(1);
-    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return r.ProgressCount > 0; }));
     Encoder.PauseAll();
     Encoder.StopAll(true);
     ASSERT_TRUE(Recorder.WaitForEndOfRun(2));
@@ -204,7 +204,7 @@ TEST_F(MediaEncoderTest, PauseWritesNothingAndResumeCompletesTheFile)
     Queue(ShortWav(), "resumed", "re=1");
     Encoder.SetProgressInterval(100);
     Encoder.StartTasks(1);
-    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return r.ProgressCount > 0; }));
     Encoder.PauseAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a packet in flight may still finish
     const int countAtPause = Recorder.Progress();
@@ -237,10 +237,10 @@ TEST_F(MediaEncoderTest, ATaskEndingWhilePausedStartsTheNextOnePaused)
         recorded(index, frame, fps, current, quality, rate, size, total);
     };
     Encoder.StartTasks(1);
-    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return !r.Ends.empty(); }));
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return !r.Ends.empty(); }));
     // The second task has been started paused: it writes nothing.
     EXPECT_FALSE(Recorder.WaitFor(
-        [](const TRecorder& r) { return r.Ends.size() > 1 || r.Sequence.size() > 1; },
+        [](const TRecorded& r) { return r.Ends.size() > 1 || r.Sequence.size() > 1; },
         std::chrono::milliseconds(700)));
     EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "ending1.mp3") &&
                  std::filesystem::file_size(Folder.Path() + "ending1.mp3") > 0);
