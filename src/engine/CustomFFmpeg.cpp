@@ -6,8 +6,16 @@
 #include "media/FFmpegLoader.h"
 
 TCustomFFmpeg::TCustomFFmpeg()
+    : FPreprocessor(*this, Callbacks, FSettings, LogFunction()),
+      FPreview(*this, Callbacks, PreviewWindow, FPreviewFlags, LogFunction())
 {
     Reset();
+}
+
+TEngineLogFunction TCustomFFmpeg::LogFunction()
+{
+    // Log is virtual: the host's override gets the lines of every part.
+    return [this](TEngineLogLevel level, const std::string& text) { Log(level, text); };
 }
 
 TCustomFFmpeg::~TCustomFFmpeg()

@@ -2,14 +2,20 @@
 
 // The transcoding engine of one task: its settings and the options that
 // change them. The input and output set-up, the run set-up, the transcode
-// loop and the video path build on this class in files of their own.
+// loop and the engine's side of the audio and video paths build on this
+// class in files of their own. The paths themselves are classes of their
+// own, one per encoded output stream (TAudioPath, TVideoPath), beside the
+// task's picture pre-processing (TVideoPreprocessor) and preview
+// (TVideoPreview); decoding, scaling and resampling are the media binding's
+// shared pieces (TDecoder, TPictureConverter, TAudioConverter).
 
 #include "engine/EngineLog.h"
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
 #include "engine/GenericOptions.h"
 #include "engine/Previewer.h"
-#include "engine/VideoPath.h"
+#include "engine/VideoPreprocessor.h"
+#include "engine/VideoPreview.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -112,8 +118,8 @@ public:
     const std::string& LastErrMsg() const { return FLastErrMsg; }
     int InputFileCount() const { return static_cast<int>(FInputFiles.size()); }
     int OutputFileCount() const { return static_cast<int>(FOutputFiles.size()); }
-    AVFormatContext* InputContext(int index) const { return FInputFiles.at(static_cast<size_t>(index)).Context; }
-    AVFormatContext* OutputContext(int index) const { return FOutputFiles.at(static_cast<size_t>(index)); }
+    AVFormatContext* InputContext(int index) const { return FInputFiles.at(static_cast<size_t>(index)).Context.get(); }
+    AVFormatContext* OutputContext(int index) const { return FOutputFiles.at(static_cast<size_t>(index)).get(); }
 
     // The run: run set-up, loop, flush, trailers and the final report.
     // Raises FFmpegException. Returns whether the run reached its end
@@ -140,13 +146,13 @@ public:
     // Video path
     // Time ranges of the "vhook" frame hooks: "start-end" pairs in
     // milliseconds, separated by ","; kept sorted by their end.
-    void SetHookRanges(const std::string& text);
-    const std::vector<THookRange>& HookRanges() const { return FVideo.HookRanges; }
+    void SetHookRanges(const std::string& text) { FPreprocessor.SetHookRanges(text); }
+    const std::vector<THookRange>& HookRanges() const { return FPreprocessor.HookRanges(); }
     // Bit 0: preview window, bit 1: preview bitmaps (any thread).
     void SetPreviewFlags(int flags) { FPreviewFlags = flags; }
     int PreviewFlags() const { return FPreviewFlags; }
     // The decoded video pictures of the run so far.
-    int DecodedFrameCount() const { return FVideo.DecodedFrames; }
+    int DecodedFrameCount() const { return FPreprocessor.DecodedFrames(); }
     // The host's preview window (used with preview flag bit 0).
     TPreviewWindow PreviewWindow;
 
@@ -172,7 +178,7 @@ protected:
     void AddAudioStream(AVFormatContext* file);
     void AddSubtitleStream(AVFormatContext* file);
     // The video path: loads a frame hook; 0 on success.
-    int AddFrameHook(const TStringList& arguments);
+    int AddFrameHook(const TStringList& arguments) { return FPreprocessor.AddHook(arguments); }
 
     TFFmpegSettings FSettings;
     TGenericOptions FGenericOptions;
@@ -180,7 +186,7 @@ protected:
     int64_t FTotalOutputDuration = -1;
     std::string FLastErrMsg;
     std::vector<TInputFileSetup> FInputFiles;
-    std::vector<AVFormatContext*> FOutputFiles;
+    std::vector<TOutputContextPtr> FOutputFiles;
     // Per output file, its streams in creation order.
     std::vector<std::vector<TOutputStreamSetup>> FOutputStreams;
     TRunState FRun;
@@ -192,10 +198,14 @@ protected:
 
 private:
     // Set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
-    void CleanUpFailedInput(AVFormatContext*& context);
+    void ClearInputSettings();
     void SetUpInputStream(TInputFileSetup& file, AVStream* stream);
     int FailOutput(const std::string& text);
     bool CheckFilterOptions();
+    // Which streams a new output file of the format gets; false with
+    // LastErrMsg when the inputs cannot tell.
+    bool ChooseOutputStreams(const AVOutputFormat* format, bool& video, bool& audio, bool& subtitle);
+    void SetOutputMetadata(AVFormatContext* file);
     TOutputStreamSetup& NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream);
     void SetUpVideoEncoding(AVFormatContext* file, AVStream* stream, TOutputStreamSetup& setup);
     void ApplyRCOverride(AVCodecContext* codec);
@@ -226,19 +236,24 @@ private:
     int ProcessPacket(TInputStream& ist, const AVPacket* packet);
     void ProcessDecodedFrame(TInputStream& ist, AVFrame* frame);
     void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* packet);
-    void ApplyVolume(AVFrame* frame) const;
     void EmulateRate(const TInputStream& ist) const;
+    // Where the output stream's sync input stream is: seconds since the start.
+    double SyncIpts(const TOutputStream& ost) const;
+    void SetUpAudioOutput(TOutputStream& ost);
     void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
-    bool SyncAudio(TOutputStream& ost, TInputStream& ist, AVFrame*& data, int& dropSamples, int& silenceSamples);
     void EncodeAudioQueue(TOutputStream& ost, bool flushing);
     void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts);
-    void EncodeFrame(TOutputStream& ost, AVFrame* frame);
+    // Encodes one frame (null: flushes the encoder) and writes the packets;
+    // the bytes the encoder gave.
+    int EncodeFrame(TOutputStream& ost, AVFrame* frame);
     // Takes the encoder's quality and per-plane errors from a packet's
     // statistics into the stream; answers the picture type, or -1 when the
     // packet carries no statistics.
     static int TakeEncoderStats(TOutputStream& ost, const AVPacket* packet);
     void FlushEncoders();
     void WritePacket(TOutputStream& ost, AVPacket* packet);
+    // The packets through one bitstream filter.
+    std::vector<TPacketPtr> FilterPackets(TOutputStream& ost, AVBSFContext* filter, std::vector<TPacketPtr> packets);
     void WriteOnePacket(TOutputStream& ost, AVPacket* packet);
     void Report(bool isLast);
     static std::string QPHistogramText(float quality);
@@ -246,27 +261,20 @@ private:
     double OutputPosition(const TOutputStream& ost) const;
     void WaitWhilePaused();
 
-    // Video path (FFmpegVideo.cpp, FrameHook.cpp, VideoFilters.cpp)
-    AVFrame* PreprocessFrame(TInputStream& ist, AVFrame* frame);
-    void ChooseHookAction(int64_t pts);
-    void CustomHookStep(AVFrame* picture, int64_t pts);
-    bool Deinterlace(const AVFrame* frame, AVFrame* out);
-    void SetUpVideoOutput(TOutputStream& ost, TInputStream& ist);
-    int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
-    int BuildFilterGraph(TOutputStream& ost, int width, int height, int format, AVRational aspect, bool encoderOpen);
-    void LogSizeChange(const TInputStream& ist, const AVFrame* in);
+    // Video path (FFmpegVideo.cpp; the parts in VideoPath, VideoPreprocessor
+    // and VideoPreview)
+    TEngineLogFunction LogFunction();
     int ScalerFlags() const;
-    TVideoStreamState& VideoState(const TOutputStream& ost);
+    void SetUpVideoOutput(TOutputStream& ost, TInputStream& ist);
     void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
     void FlushVideoFilters(TOutputStream& ost, TInputStream& ist);
     void DrainFilters(TOutputStream& ost, TInputStream& ist);
     void VideoOutFrame(TOutputStream& ost, TInputStream& ist, AVFrame* in);
-    int SyncFrameCount(TOutputStream& ost);
-    void CheckInputSize(TOutputStream& ost, const TInputStream& ist, const AVFrame* in);
-    int EncodeVideo(TOutputStream& ost, AVFrame* frame);
     void WriteVideoStats(TOutputStream& ost, int bytes);
-    void Preview(const AVFrame* picture, const AVCodecContext* encoder);
-    TVideoPathState FVideo;
+    // The dropped and duplicated pictures of the run so far.
+    void CountDupDrop(int& duplicated, int& dropped) const;
+    TVideoPreprocessor FPreprocessor;
+    TVideoPreview FPreview;
 
     mutable std::mutex FPauseLock;
     std::condition_variable FPauseChanged;

@@ -255,7 +255,7 @@ void TCustomFFmpeg::AddNewStream(AVMediaType type)
 {
     if (FOutputFiles.empty())
         throw FFmpegException("At least one output file must be specified");
-    AVFormatContext* file = FOutputFiles.back();
+    AVFormatContext* file = FOutputFiles.back().get();
     if (type == AVMEDIA_TYPE_VIDEO)
         AddVideoStream(file);
     else if (type == AVMEDIA_TYPE_AUDIO)

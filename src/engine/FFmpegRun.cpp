@@ -5,7 +5,6 @@
 
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
-#include "media/FFmpegLoader.h"
 #include "probe/FFUtils.h"
 
 #include <fstream>
@@ -23,7 +22,7 @@ public:
 
 std::string TCustomFFmpeg::DumpAndFail(int outputFile, const std::string& text)
 {
-    AVFormatContext* context = FOutputFiles[static_cast<size_t>(outputFile)];
+    AVFormatContext* context = OutputContext(outputFile);
     AVFormatLib.av_dump_format(context, outputFile, context->url, 1);
     throw FFmpegException(text);
 }
@@ -40,8 +39,7 @@ void TCustomFFmpeg::BuildInputTables()
             ist.FileIndex = static_cast<int>(f);
             ist.StreamIndex = static_cast<int>(i);
             ist.Stream = file.Context->streams[i];
-            ist.Decoder = file.Decoders[i];
-            ist.DecoderSlot = file.DecoderSlots[i];
+            ist.Decoder = &file.Decoders[i];
             if (FSettings.RateEmu)
                 ist.Start = now;
             FRun.InputStreams.push_back(ist);
@@ -78,8 +76,8 @@ void TCustomFFmpeg::CountOutputStreams()
             ost.StreamIndex = static_cast<int>(i);
             ost.Stream = FOutputFiles[k]->streams[i];
             ost.Setup = &FOutputStreams[k][i];
-            ost.Codec = ost.Setup->Codec;
-            FRun.OutputStreams.push_back(ost);
+            ost.Codec = ost.Setup->Codec.Get();
+            FRun.OutputStreams.push_back(std::move(ost));
         }
 }
 
@@ -92,7 +90,7 @@ int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
     (void)ost;
     if (FSettings.OptProgramID != 0) {
         for (size_t f = 0; f < FInputFiles.size(); ++f) {
-            const AVFormatContext* context = FInputFiles[f].Context;
+            const AVFormatContext* context = FInputFiles[f].Context.get();
             for (unsigned p = 0; p < context->nb_programs; ++p) {
                 const AVProgram* program = context->programs[p];
                 if (program->id != FSettings.OptProgramID)
@@ -189,23 +187,13 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
     AVCodecContext* codec = ost.Codec;
     switch (codec->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-        ost.Fifo = AVUtilLib.av_audio_fifo_alloc(codec->sample_fmt, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 1, 1024);
-        if (!ost.Fifo)
-            throw FFmpegException("av_fifo_alloc fail");
+        SetUpAudioOutput(ost);
         break;
     case AVMEDIA_TYPE_SUBTITLE:
         break;
     case AVMEDIA_TYPE_VIDEO:
         if (codec->pix_fmt == AV_PIX_FMT_NONE)
             throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
-        ost.Picture = AVUtilLib.av_frame_alloc();
-        if (!ost.Picture)
-            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-        ost.Picture->format = codec->pix_fmt;
-        ost.Picture->width = codec->width;
-        ost.Picture->height = codec->height;
-        if (AVUtilLib.av_frame_get_buffer(ost.Picture, 0) < 0)
-            throw FFmpegException("Cannot allocate temp picture, check pix fmt");
         codec->bits_per_raw_sample = 0;
         SetUpVideoOutput(ost, ist);
         break;
@@ -228,7 +216,7 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
     if (name.size() > 1023)
         name.resize(1023);
     if (codec->flags & AV_CODEC_FLAG_PASS1) {
-        ost.LogFile = std::fopen(name.c_str(), "w");
+        ost.LogFile.reset(std::fopen(name.c_str(), "w"));
         if (!ost.LogFile)
             throw FFmpegException(FormatText("Cannot write log file %s for pass-1 encoding", name.c_str()));
         return;
@@ -250,7 +238,7 @@ void TCustomFFmpeg::SetSubtitleHeader(TOutputStream& ost)
     AVCodecContext* codec = ost.Codec;
     if (codec->time_base.num == 0 || codec->time_base.den == 0)
         codec->time_base = AVRational{1, 1000000};
-    const AVCodecContext* decoder = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)].Decoder;
+    const AVCodecContext* decoder = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)].Decoder->Context();
     if (codec->subtitle_header || !decoder->subtitle_header || decoder->subtitle_header_size <= 0)
         return;
     auto* header = static_cast<uint8_t*>(AVUtilLib.av_mallocz(static_cast<size_t>(decoder->subtitle_header_size) + 1));
@@ -274,16 +262,10 @@ void TCustomFFmpeg::OpenEncoders()
                                              ost.Codec->codec_id, ost.FileIndex, ost.StreamIndex, typeName.c_str()));
         if (ost.Codec->codec_type == AVMEDIA_TYPE_SUBTITLE)
             SetSubtitleHeader(ost);
-        int opened;
-        {
-            const TCodecLock lock = LockCodecs();
-            opened = AVCodecLib.avcodec_open2(ost.Codec, encoder, nullptr);
-        }
-        if (opened < 0)
+        if (ost.Setup->Codec.Open(encoder) < 0)
             throw FFmpegException(FormatText("Error while opening encoder for output stream #%d.%d (%s) - maybe "
                                              "incorrect parameters such as bit_rate, rate, width or height",
                                              ost.FileIndex, ost.StreamIndex, typeName.c_str()));
-        ost.EncoderOpen = true;
         AVCodecLib.avcodec_parameters_from_context(ost.Stream->codecpar, ost.Codec);
         ost.Stream->time_base = ost.Codec->time_base;
         if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -297,22 +279,15 @@ void TCustomFFmpeg::OpenDecoders()
     for (TInputStream& ist : FRun.InputStreams) {
         if (!ist.DecodingNeeded)
             continue;
-        const AVCodec* decoder = ist.DecoderSlot ? ist.DecoderSlot
-                                                 : AVCodecLib.avcodec_find_decoder(ist.Stream->codecpar->codec_id);
+        const AVCodec* decoder = ist.Decoder->Codec();
         const std::string typeName = MediaTypeName(ist.Stream->codecpar->codec_type);
         if (!decoder)
             throw FFmpegException(FormatText("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
                                              ist.Stream->codecpar->codec_id, ist.FileIndex, ist.StreamIndex,
                                              typeName.c_str()));
-        int opened;
-        {
-            const TCodecLock lock = LockCodecs();
-            opened = AVCodecLib.avcodec_open2(ist.Decoder, decoder, nullptr);
-        }
-        if (opened < 0)
+        if (ist.Decoder->Open(decoder) < 0)
             throw FFmpegException(FormatText("Error while opening decoder for input stream #%d.%d (%s)",
                                              ist.FileIndex, ist.StreamIndex, typeName.c_str()));
-        ist.DecoderOpen = true;
     }
 }
 
@@ -324,7 +299,7 @@ void TCustomFFmpeg::SetUpBitstreamFilters(TOutputStream& ost)
         AVBSFContext* context = nullptr;
         if (!filter || AVCodecLib.av_bsf_alloc(filter, &context) < 0)
             throw FFmpegException(FormatText("Unknown bitstream filter %s", entry.Name.c_str()));
-        ost.Filters.push_back(context);
+        ost.Filters.emplace_back(context);
         AVCodecLib.avcodec_parameters_copy(context->par_in, parameters);
         context->time_base_in = ost.Stream->time_base;
         if (!entry.Args.empty())
@@ -360,7 +335,7 @@ void TCustomFFmpeg::MapMetadata()
 void TCustomFFmpeg::WriteHeaders()
 {
     for (size_t k = 0; k < FOutputFiles.size(); ++k)
-        if (AVFormatLib.avformat_write_header(FOutputFiles[k], nullptr) < 0) {
+        if (AVFormatLib.avformat_write_header(FOutputFiles[k].get(), nullptr) < 0) {
             const std::string text = FormatText(
                 "Could not write header for output file #%d (incorrect codec parameters ?)", static_cast<int>(k));
             Log(elError, text);
@@ -371,7 +346,7 @@ void TCustomFFmpeg::WriteHeaders()
 void TCustomFFmpeg::ReportMapping()
 {
     for (size_t k = 0; k < FOutputFiles.size(); ++k)
-        AVFormatLib.av_dump_format(FOutputFiles[k], static_cast<int>(k), FOutputFiles[k]->url, 1);
+        AVFormatLib.av_dump_format(FOutputFiles[k].get(), static_cast<int>(k), FOutputFiles[k]->url, 1);
     if (FSettings.Verbose < 0)
         return;
     Log(elVerbose, "Stream mapping:");
@@ -446,51 +421,33 @@ void TCustomFFmpeg::PrepareRun()
     }
     ReportMapping();
 
-    FRun.Packet = AVCodecLib.av_packet_alloc();
-    FRun.OutPacket = AVCodecLib.av_packet_alloc();
-    FRun.Frame = AVUtilLib.av_frame_alloc();
+    FRun.Packet.reset(AVCodecLib.av_packet_alloc());
+    FRun.OutPacket.reset(AVCodecLib.av_packet_alloc());
+    FRun.Frame.reset(AVUtilLib.av_frame_alloc());
     if (!FRun.Packet || !FRun.OutPacket || !FRun.Frame)
         throw FFmpegException("av_mallocz fail");
 }
 
 void TCustomFFmpeg::CloseCodecs()
 {
-    for (TOutputStream& ost : FRun.OutputStreams)
-        if (ost.EncoderOpen) {
-            ost.Codec->stats_in = nullptr;
-            const TCodecLock lock = LockCodecs();
-            AVCodecLib.avcodec_close(ost.Codec);
-            ost.EncoderOpen = false;
-        }
-    for (TInputStream& ist : FRun.InputStreams)
-        if (ist.DecoderOpen) {
-            const TCodecLock lock = LockCodecs();
-            AVCodecLib.avcodec_close(ist.Decoder);
-            ist.DecoderOpen = false;
-        }
+    for (std::vector<TOutputStreamSetup>& streams : FOutputStreams)
+        for (TOutputStreamSetup& setup : streams)
+            if (setup.Codec.IsOpen()) {
+                setup.Codec->stats_in = nullptr;
+                setup.Codec.Close();
+            }
+    for (TInputFileSetup& file : FInputFiles)
+        for (TDecoder& decoder : file.Decoders)
+            decoder.Close();
 }
 
 void TCustomFFmpeg::ReleaseRun()
 {
-    FVideo.ReleaseRun();
-    for (TOutputStream& ost : FRun.OutputStreams) {
+    FPreprocessor.ReleaseRun();
+    FPreview.Release();
+    // The pass-2 statistics belong to the run.
+    for (TOutputStream& ost : FRun.OutputStreams)
         if (ost.Codec)
             ost.Codec->stats_in = nullptr;
-        SwScaleLib.sws_freeContext(ost.Scaler);
-        AVUtilLib.av_frame_free(&ost.Picture);
-        SwResampleLib.swr_free(&ost.Resampler);
-        if (ost.Fifo)
-            AVUtilLib.av_audio_fifo_free(ost.Fifo);
-        for (AVBSFContext*& filter : ost.Filters)
-            AVCodecLib.av_bsf_free(&filter);
-        if (ost.LogFile)
-            std::fclose(ost.LogFile);
-    }
-    if (FRun.Packet)
-        AVCodecLib.av_packet_free(&FRun.Packet);
-    if (FRun.OutPacket)
-        AVCodecLib.av_packet_free(&FRun.OutPacket);
-    if (FRun.Frame)
-        AVUtilLib.av_frame_free(&FRun.Frame);
     FRun = TRunState{};
 }

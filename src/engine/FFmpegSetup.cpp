@@ -58,7 +58,7 @@ bool TCustomFFmpeg::FindCodec(const std::string& name, AVMediaType type, bool en
     return true;
 }
 
-void TCustomFFmpeg::CleanUpFailedInput(AVFormatContext*& context)
+void TCustomFFmpeg::ClearInputSettings()
 {
     FSettings.VideoCodecName.clear();
     FSettings.AudioCodecName.clear();
@@ -66,58 +66,58 @@ void TCustomFFmpeg::CleanUpFailedInput(AVFormatContext*& context)
     FSettings.FileIFormat = nullptr;
     FSettings.FileOFormat = nullptr;
     FSettings.VideoChannel = 0;
-    if (context)
-        AVFormatLib.avformat_close_input(&context);
 }
 
 bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
 {
-    AVFormatContext* context = AVFormatLib.avformat_alloc_context();
+    TInputContextPtr context(AVFormatLib.avformat_alloc_context());
     if (!context)
         throw FFmpegException("avformat_alloc_context failed");
+    // From here on the settings that describe this input only are cleared on
+    // every way out.
+    struct TClearOnExit {
+        TCustomFFmpeg& Engine;
+        ~TClearOnExit() { Engine.ClearInputSettings(); }
+    } clear{*this};
 
     // What raw inputs need to know, in place of the old parameter block;
     // a demuxer ignores what it has no option for.
-    AVDictionary* parameters = nullptr;
-    SetDictInt(&parameters, "sample_rate", FSettings.AudioSampleRate);
-    SetDictInt(&parameters, "channels", FSettings.AudioChannels);
+    TDictionary parameters;
+    SetDictInt(parameters.Address(), "sample_rate", FSettings.AudioSampleRate);
+    SetDictInt(parameters.Address(), "channels", FSettings.AudioChannels);
     if (FSettings.FrameRate.num != 0 && FSettings.FrameRate.den != 0)
-        AVUtilLib.av_dict_set(&parameters, "framerate",
+        AVUtilLib.av_dict_set(parameters.Address(), "framerate",
                               FormatText("%d/%d", FSettings.FrameRate.num, FSettings.FrameRate.den).c_str(), 0);
     const int width = FSettings.FrameWidth + FSettings.FramePadLeft + FSettings.FramePadRight;
     const int height = FSettings.FrameHeight + FSettings.FramePadTop + FSettings.FramePadBottom;
     if (width > 0 && height > 0)
-        AVUtilLib.av_dict_set(&parameters, "video_size", FormatText("%dx%d", width, height).c_str(), 0);
+        AVUtilLib.av_dict_set(parameters.Address(), "video_size", FormatText("%dx%d", width, height).c_str(), 0);
     if (FSettings.FramePixFmt != AV_PIX_FMT_NONE)
-        AVUtilLib.av_dict_set(&parameters, "pixel_format",
+        AVUtilLib.av_dict_set(parameters.Address(), "pixel_format",
                               AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(FSettings.FramePixFmt)), 0);
     if (FSettings.VideoChannel != 0)
-        SetDictInt(&parameters, "channel", FSettings.VideoChannel);
+        SetDictInt(parameters.Address(), "channel", FSettings.VideoChannel);
     if (!FSettings.VideoStandard.empty())
-        AVUtilLib.av_dict_set(&parameters, "standard", FSettings.VideoStandard.c_str(), 0);
+        AVUtilLib.av_dict_set(parameters.Address(), "standard", FSettings.VideoStandard.c_str(), 0);
 
-    ApplyGenericOptions(context, FGenericOptions.FormatOptions(), AV_OPT_FLAG_DECODING_PARAM);
+    ApplyGenericOptions(context.get(), FGenericOptions.FormatOptions(), AV_OPT_FLAG_DECODING_PARAM);
     AVCodecID videoId, audioId, subtitleId;
     if (!FindCodec(FSettings.VideoCodecName, AVMEDIA_TYPE_VIDEO, false, videoId) ||
         !FindCodec(FSettings.AudioCodecName, AVMEDIA_TYPE_AUDIO, false, audioId) ||
-        !FindCodec(FSettings.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, false, subtitleId)) {
-        AVUtilLib.av_dict_free(&parameters);
-        AVFormatLib.avformat_free_context(context);
-        context = nullptr;
-        CleanUpFailedInput(context);
+        !FindCodec(FSettings.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, false, subtitleId))
         return false;
-    }
     context->video_codec_id = videoId;
     context->audio_codec_id = audioId;
     context->subtitle_codec_id = subtitleId;
     context->flags |= AVFMT_FLAG_NONBLOCK;
 
     const std::string libName = ToLibFileName(fileName);
-    const int opened = OpenInputContext(&context, libName, FSettings.FileIFormat, &parameters);
-    AVUtilLib.av_dict_free(&parameters);
+    // The library frees the context when it cannot open the file.
+    AVFormatContext* opening = context.release();
+    const int opened = OpenInputContext(&opening, libName, FSettings.FileIFormat, parameters.Address());
+    context.reset(opening);
     if (opened < 0) {
         FLastErrMsg = OpenErrorText(libName, opened);
-        CleanUpFailedInput(context);
         return false;
     }
 
@@ -129,12 +129,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     int found;
     {
         const TCodecLock lock = LockCodecs();
-        found = AVFormatLib.avformat_find_stream_info(context, nullptr);
+        found = AVFormatLib.avformat_find_stream_info(context.get(), nullptr);
     }
     if (found < 0 && FSettings.Verbose >= 0) {
         FLastErrMsg = FormatText("%s: could not find codec parameters", fileName.c_str());
         Log(elVerbose, FLastErrMsg);
-        CleanUpFailedInput(context);
         return false;
     }
 
@@ -142,31 +141,22 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     if (context->start_time != AV_NOPTS_VALUE)
         timestamp += context->start_time;
     if (FSettings.StartTime != 0)
-        AVFormatLib.avformat_seek_file(context, -1, INT64_MIN, timestamp, timestamp, 0);
+        AVFormatLib.avformat_seek_file(context.get(), -1, INT64_MIN, timestamp, timestamp, 0);
     FSettings.StartTime = 0;
 
     TInputFileSetup file;
-    file.Context = context;
     file.TSScale = FSettings.InputTSScale;
-    try {
-        for (unsigned i = 0; i < context->nb_streams; ++i)
-            SetUpInputStream(file, context->streams[i]);
-    } catch (...) {
-        for (AVCodecContext*& decoder : file.Decoders)
-            AVCodecLib.avcodec_free_context(&decoder);
-        CleanUpFailedInput(context);
-        throw;
-    }
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        SetUpInputStream(file, context->streams[i]);
 
     if (context->duration > 0 && context->duration / 1000 > FTotalOutputDuration)
         FTotalOutputDuration = context->duration / 1000;
 
     file.TSOffset = FSettings.InputTSOffset - (FSettings.CopyTS ? 0 : timestamp);
+    file.Context = std::move(context);
     FInputFiles.push_back(std::move(file));
     if (FSettings.Verbose >= 0)
-        AVFormatLib.av_dump_format(context, InputFileCount() - 1, libName.c_str(), 0);
-    context = nullptr;
-    CleanUpFailedInput(context);
+        AVFormatLib.av_dump_format(InputContext(InputFileCount() - 1), InputFileCount() - 1, libName.c_str(), 0);
     return true;
 }
 
@@ -183,16 +173,11 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
                                                               : nullptr;
     const AVCodec* slot =
         name && !name->empty() ? AVCodecLib.avcodec_find_decoder_by_name(name->c_str()) : nullptr;
-    const AVCodec* decoder = slot ? slot : AVCodecLib.avcodec_find_decoder(parameters->codec_id);
-    AVCodecContext* context = AVCodecLib.avcodec_alloc_context3(decoder);
-    if (!context || AVCodecLib.avcodec_parameters_to_context(context, parameters) < 0) {
-        AVCodecLib.avcodec_free_context(&context);
+    TDecoder decoder;
+    if (!decoder.Create(stream, slot, FSettings.ThreadCount))
         throw FFmpegException("avcodec_alloc_context failed");
-    }
-    context->pkt_timebase = stream->time_base;
-    context->thread_count = FSettings.ThreadCount;
-    file.Decoders.push_back(context);
-    file.DecoderSlots.push_back(type == AVMEDIA_TYPE_DATA ? nullptr : slot);
+    AVCodecContext* context = decoder.Context();
+    file.Decoders.push_back(std::move(decoder));
 
     switch (type) {
     case AVMEDIA_TYPE_VIDEO: {
@@ -250,7 +235,7 @@ void TCustomFFmpeg::CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasA
 {
     hasVideo = hasAudio = hasSubtitle = false;
     for (size_t f = 0; f < FInputFiles.size() && (!firstOnly || f == 0); ++f) {
-        const AVFormatContext* context = FInputFiles[f].Context;
+        const AVFormatContext* context = FInputFiles[f].Context.get();
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             const int type = context->streams[i]->codecpar->codec_type;
             if (type < AVMEDIA_TYPE_UNKNOWN || type > AVMEDIA_TYPE_ATTACHMENT)
@@ -295,6 +280,45 @@ int TCustomFFmpeg::FailOutput(const std::string& text)
     return -1;
 }
 
+bool TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat* format, bool& video, bool& audio, bool& subtitle)
+{
+    video = FSettings.VideoStreamCopy || format->video_codec != AV_CODEC_ID_NONE || !FSettings.VideoCodecName.empty();
+    audio = FSettings.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE || !FSettings.AudioCodecName.empty();
+    subtitle = FSettings.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE ||
+               !FSettings.SubtitleCodecName.empty();
+    if (!FInputFiles.empty()) {
+        bool hasVideo, hasAudio, hasSubtitle;
+        try {
+            CheckInputStreams(false, hasVideo, hasAudio, hasSubtitle);
+        } catch (const std::exception& e) {
+            FailOutput(FormatText("check_audio_video_sub_inputs fail: %s", e.what()));
+            return false;
+        }
+        video = video && hasVideo;
+        audio = audio && hasAudio;
+        subtitle = subtitle && hasSubtitle;
+    }
+    video = video && !FSettings.VideoDisable;
+    audio = audio && !FSettings.AudioDisable;
+    subtitle = subtitle && !FSettings.SubtitleDisable;
+    return true;
+}
+
+void TCustomFFmpeg::SetOutputMetadata(AVFormatContext* file)
+{
+    if (FSettings.RecTimestamp != 0) {
+        const std::time_t seconds = static_cast<std::time_t>(FSettings.RecTimestamp);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+        AVUtilLib.av_dict_set(&file->metadata, "creation_time", text, 0);
+    }
+    for (auto entry = FSettings.Metadata.rbegin(); entry != FSettings.Metadata.rend(); ++entry)
+        AVUtilLib.av_dict_set(&file->metadata, entry->first.c_str(), entry->second.c_str(), 0);
+    FSettings.Metadata.clear();
+}
+
 int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
 {
     if (!CheckFilterOptions())
@@ -303,50 +327,29 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
         return FailOutput("Too many output files");
 
     const std::string libName = ToLibFileName(fileName);
-    AVFormatContext* context = nullptr;
-    const int allocated =
-        AVFormatLib.avformat_alloc_output_context2(&context, FSettings.FileOFormat, nullptr, libName.c_str());
-    if (allocated == AVERROR(ENOMEM))
+    AVFormatContext* allocated = nullptr;
+    const int result =
+        AVFormatLib.avformat_alloc_output_context2(&allocated, FSettings.FileOFormat, nullptr, libName.c_str());
+    TOutputContextPtr context(allocated);
+    if (result == AVERROR(ENOMEM))
         throw FFmpegException("avformat_alloc_context failed");
     if (!context)
         return FailOutput(FormatText("Unable to find a suitable output format for '%s'", fileName.c_str()));
-    InstallUnicodeIO(context);
+    InstallUnicodeIO(context.get());
     const AVOutputFormat* format = context->oformat;
-
-    bool useVideo = FSettings.VideoStreamCopy || format->video_codec != AV_CODEC_ID_NONE ||
-                    !FSettings.VideoCodecName.empty();
-    bool useAudio = FSettings.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE ||
-                    !FSettings.AudioCodecName.empty();
-    bool useSubtitle = FSettings.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE ||
-                       !FSettings.SubtitleCodecName.empty();
-    if (!FInputFiles.empty()) {
-        bool hasVideo, hasAudio, hasSubtitle;
-        try {
-            CheckInputStreams(false, hasVideo, hasAudio, hasSubtitle);
-        } catch (const std::exception& e) {
-            AVFormatLib.avformat_free_context(context);
-            return FailOutput(FormatText("check_audio_video_sub_inputs fail: %s", e.what()));
-        }
-        useVideo = useVideo && hasVideo;
-        useAudio = useAudio && hasAudio;
-        useSubtitle = useSubtitle && hasSubtitle;
-    }
-    useVideo = useVideo && !FSettings.VideoDisable;
-    useAudio = useAudio && !FSettings.AudioDisable;
-    useSubtitle = useSubtitle && !FSettings.SubtitleDisable;
+    bool useVideo, useAudio, useSubtitle;
+    if (!ChooseOutputStreams(format, useVideo, useAudio, useSubtitle))
+        return -1;
 
     // The streams are created with the file already counted, as the
-    // "newvideo" family later does.
-    FOutputFiles.push_back(context);
+    // "newvideo" family later does. A failure takes the file out again,
+    // which closes and frees it.
+    AVFormatContext* file = context.get();
+    FOutputFiles.push_back(std::move(context));
     FOutputStreams.emplace_back();
-    const auto fail = [this, context](const std::string& text) {
-        FOutputFiles.pop_back();
-        for (TOutputStreamSetup& setup : FOutputStreams.back())
-            AVCodecLib.avcodec_free_context(&setup.Codec);
+    const auto fail = [this](const std::string& text) {
         FOutputStreams.pop_back();
-        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
-            AVFormatLib.avio_closep(&context->pb);
-        AVFormatLib.avformat_free_context(context);
+        FOutputFiles.pop_back();
         return FailOutput(text);
     };
     const struct {
@@ -360,43 +363,31 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
         if (!kind.Use)
             continue;
         try {
-            (this->*kind.Add)(context);
+            (this->*kind.Add)(file);
         } catch (const std::exception& e) {
             std::string text = kind.Text;
             text.replace(text.find("%s"), 2, e.what());
             return fail(text);
         }
     }
-
-    if (FSettings.RecTimestamp != 0) {
-        const std::time_t seconds = static_cast<std::time_t>(FSettings.RecTimestamp);
-        std::tm utc{};
-        gmtime_r(&seconds, &utc);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
-        AVUtilLib.av_dict_set(&context->metadata, "creation_time", text, 0);
-    }
-    for (auto entry = FSettings.Metadata.rbegin(); entry != FSettings.Metadata.rend(); ++entry)
-        AVUtilLib.av_dict_set(&context->metadata, entry->first.c_str(), entry->second.c_str(), 0);
-    FSettings.Metadata.clear();
+    SetOutputMetadata(file);
 
     // The image sequence muxer checks its names only when it writes; the
     // name is checked here so the task fails before it runs.
     const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
     if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
         return fail(OpenErrorText(fileName, AVERROR(EDOM)));
-    if (!(format->flags & AVFMT_NOFILE) &&
-        OpenFileIO(&context->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
+    if (!(format->flags & AVFMT_NOFILE) && OpenFileIO(&file->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
         return fail(FormatText("Could not open '%s'", fileName.c_str()));
 
-    context->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
+    file->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
     // Muxers that know a preload or a loop count take them as options.
-    AVUtilLib.av_opt_set_int(context, "preload", static_cast<int64_t>(FSettings.MuxPreload * 1000000),
+    AVUtilLib.av_opt_set_int(file, "preload", static_cast<int64_t>(FSettings.MuxPreload * 1000000),
                              AV_OPT_SEARCH_CHILDREN);
     if (FSettings.LoopOutput >= 0)
-        AVUtilLib.av_opt_set_int(context, "loop", FSettings.LoopOutput, AV_OPT_SEARCH_CHILDREN);
-    context->flags |= AVFMT_FLAG_NONBLOCK;
-    ApplyGenericOptions(context, FGenericOptions.FormatOptions(), AV_OPT_FLAG_ENCODING_PARAM);
+        AVUtilLib.av_opt_set_int(file, "loop", FSettings.LoopOutput, AV_OPT_SEARCH_CHILDREN);
+    file->flags |= AVFMT_FLAG_NONBLOCK;
+    ApplyGenericOptions(file, FGenericOptions.FormatOptions(), AV_OPT_FLAG_ENCODING_PARAM);
 
     FSettings.FileIFormat = nullptr;
     FSettings.FileOFormat = nullptr;
@@ -407,27 +398,19 @@ void TCustomFFmpeg::FreeMediaResources()
 {
     CloseCodecs();
     ReleaseRun();
-    FVideo.ReleaseHooks();
+    FPreprocessor.ReleaseHooks();
     FGenericOptions.Free();
-    for (size_t i = 0; i < FOutputFiles.size(); ++i) {
-        AVFormatContext* context = FOutputFiles[i];
-        for (TOutputStreamSetup& setup : FOutputStreams[i])
-            AVCodecLib.avcodec_free_context(&setup.Codec);
+    FOutputStreams.clear();
+    for (TOutputContextPtr& context : FOutputFiles) {
         if (!(context->oformat->flags & AVFMT_NOFILE) && context->pb)
             AVFormatLib.avio_closep(&context->pb);
         // An output that never received a byte is no output.
         const std::string name = context->url ? FromLibFileName(context->url) : std::string();
         if (!name.empty() && IsEmptyFile(name))
             std::filesystem::remove(name);
-        AVFormatLib.avformat_free_context(context);
+        context.reset();
     }
     FOutputFiles.clear();
-    FOutputStreams.clear();
-    for (TInputFileSetup& file : FInputFiles) {
-        for (AVCodecContext*& decoder : file.Decoders)
-            AVCodecLib.avcodec_free_context(&decoder);
-        AVFormatLib.avformat_close_input(&file.Context);
-    }
     FInputFiles.clear();
     FSettings.IntraMatrix.clear();
     FSettings.InterMatrix.clear();

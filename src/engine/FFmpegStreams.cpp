@@ -34,7 +34,7 @@ TOutputStreamSetup& TCustomFFmpeg::NewOutputStream(AVFormatContext* file, AVMedi
     if (!stream)
         throw FFmpegException("Could not alloc stream");
     size_t fileIndex = 0;
-    while (fileIndex < FOutputFiles.size() && FOutputFiles[fileIndex] != file)
+    while (fileIndex < FOutputFiles.size() && FOutputFiles[fileIndex].get() != file)
         ++fileIndex;
     CONVOY_ASSERT(fileIndex < FOutputStreams.size());
     FOutputStreams[fileIndex].emplace_back();
@@ -61,9 +61,9 @@ const AVCodec* TCustomFFmpeg::EncoderByNameOrGuess(AVFormatContext* file, const 
 
 // A codec context for the stream: the encoder's own (so its private options
 // exist), or a bare one for copied parameters.
-static AVCodecContext* NewCodecContext(const AVCodec* encoder, AVMediaType type)
+static TCodecContext NewCodecContext(const AVCodec* encoder, AVMediaType type)
 {
-    AVCodecContext* codec = AVCodecLib.avcodec_alloc_context3(encoder);
+    TCodecContext codec(encoder);
     if (!codec)
         throw FFmpegException("avcodec_alloc_context failed");
     codec->codec_type = type;
@@ -84,7 +84,7 @@ void TCustomFFmpeg::AddVideoStream(AVFormatContext* file)
         setup.Codec = NewCodecContext(setup.Encoder, AVMEDIA_TYPE_VIDEO);
         SetUpVideoEncoding(file, stream, setup);
     }
-    AVCodecContext* codec = setup.Codec;
+    AVCodecContext* codec = setup.Codec.Get();
     codec->thread_count = FSettings.ThreadCount;
     if (FSettings.VideoCodecTag != 0)
         codec->codec_tag = FSettings.VideoCodecTag;
@@ -105,7 +105,7 @@ void TCustomFFmpeg::AddVideoStream(AVFormatContext* file)
 
 void TCustomFFmpeg::SetUpVideoEncoding(AVFormatContext* /*file*/, AVStream* stream, TOutputStreamSetup& setup)
 {
-    AVCodecContext* codec = setup.Codec;
+    AVCodecContext* codec = setup.Codec.Get();
     const AVCodec* encoder = setup.Encoder;
     AVRational rate = FSettings.FrameRate.num != 0 && FSettings.FrameRate.den != 0 ? FSettings.FrameRate
                                                                                    : AVRational{25, 1};
@@ -185,11 +185,13 @@ void TCustomFFmpeg::AddAudioStream(AVFormatContext* file)
     AVCodecContext* codec;
     if (FSettings.AudioStreamCopy) {
         setup.Copy = true;
-        codec = setup.Codec = NewCodecContext(nullptr, AVMEDIA_TYPE_AUDIO);
+        setup.Codec = NewCodecContext(nullptr, AVMEDIA_TYPE_AUDIO);
+        codec = setup.Codec.Get();
         AVUtilLib.av_channel_layout_default(&codec->ch_layout, FSettings.AudioChannels);
     } else {
         setup.Encoder = EncoderByNameOrGuess(file, FSettings.AudioCodecName, AVMEDIA_TYPE_AUDIO);
-        codec = setup.Codec = NewCodecContext(setup.Encoder, AVMEDIA_TYPE_AUDIO);
+        setup.Codec = NewCodecContext(setup.Encoder, AVMEDIA_TYPE_AUDIO);
+        codec = setup.Codec.Get();
         const AVCodec* encoder = setup.Encoder;
         if (encoder)
             codec->codec_id = encoder->id;

@@ -4,33 +4,44 @@
 // (kept until the task's media resources are freed) and what the run set-up
 // builds for one run (released when the transcode leaves).
 
+#include "engine/AudioPath.h"
 #include "engine/FFmpegSettings.h"
-#include "media/MediaHeaders.h"
+#include "engine/VideoPath.h"
+#include "media/CodecContext.h"
+#include "media/Decoder.h"
+#include "media/MediaHandles.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 // "Video", "Audio", "Data", "Subtitle", "Attachment", else "Unknown".
 std::string MediaTypeName(int type);
 
+// A C stream of the engine's own files (pass logs, statistics).
+struct TStdFileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TStdFilePtr = std::unique_ptr<std::FILE, TStdFileClose>;
+
 // One opened input file.
 struct TInputFileSetup {
-    AVFormatContext* Context = nullptr;
+    TInputContextPtr Context;
     int64_t TSOffset = 0;  // microseconds
     std::array<double, MaxStreams> TSScale{};
-    // Per stream: the preselected decoder (none for data streams or when no
-    // name was set) and a decoder context holding the stream's parameters.
-    std::vector<const AVCodec*> DecoderSlots;
-    std::vector<AVCodecContext*> Decoders;
+    // Per stream: a decoder holding the stream's parameters, for the decoder
+    // named by the codec-name setting of its type or else the library's;
+    // opened when a run needs it.
+    std::vector<TDecoder> Decoders;
 };
 
 // One created output stream: its codec context (the encoder's, or the
 // copied parameters), the encoder found by name and its filter chain.
 struct TOutputStreamSetup {
-    AVCodecContext* Codec = nullptr;
+    TCodecContext Codec;
     const AVCodec* Encoder = nullptr;
     bool Copy = false;
     TBitstreamFilterChain Filters;
@@ -47,11 +58,9 @@ struct TInputStream {
     int FileIndex = 0;
     int StreamIndex = 0;
     AVStream* Stream = nullptr;
-    AVCodecContext* Decoder = nullptr;
-    const AVCodec* DecoderSlot = nullptr;
+    TDecoder* Decoder = nullptr;  // the input file's
     bool Free = true;
     bool DecodingNeeded = false;
-    bool DecoderOpen = false;
     int64_t Start = 0;                   // microseconds, rate emulation
     int64_t NextPts = AV_NOPTS_VALUE;    // microseconds
     int64_t Pts = 0;                     // microseconds
@@ -66,32 +75,21 @@ struct TOutputStream {
     int SyncIndex = 0;
     AVStream* Stream = nullptr;
     TOutputStreamSetup* Setup = nullptr;
-    AVCodecContext* Codec = nullptr;
+    AVCodecContext* Codec = nullptr;  // the setup's
     bool EncodingNeeded = false;
-    bool EncoderOpen = false;
     int FrameNumber = 0;
     int64_t SyncOpts = 0;        // in the encoder's time base
-    int64_t NextFramePts = 0;    // audio: pts of the next frame to encode
     int64_t LastDts = AV_NOPTS_VALUE;  // end of the last written packet, stream time base
     float LastQuality = -1.0f;   // of the last encoded frame, lambda units
     std::array<uint64_t, 3> LastErrors{};  // of the last encoded frame, per plane (PSNR)
+    int LastPictureType = 0;     // of the last encoded frame
 
-    // Video
-    SwsContext* Scaler = nullptr;
-    AVFrame* Picture = nullptr;  // the scaled picture handed to the encoder
-    int ResampleWidth = 0;
-    int ResampleHeight = 0;
-    int ResamplePixFmt = AV_PIX_FMT_NONE;
+    // The path of an encoded audio or video stream.
+    std::unique_ptr<TAudioPath> Audio;
+    std::unique_ptr<TVideoPath> Video;
 
-    // Audio
-    SwrContext* Resampler = nullptr;
-    AVAudioFifo* Fifo = nullptr;
-    int InSampleFmt = AV_SAMPLE_FMT_NONE;  // what the resampler was made for
-    int InSampleRate = 0;
-    int InChannels = 0;
-
-    std::vector<AVBSFContext*> Filters;
-    std::FILE* LogFile = nullptr;
+    std::vector<TBitstreamFilterPtr> Filters;
+    TStdFilePtr LogFile;  // pass 1
 };
 
 struct TRunState {
@@ -105,11 +103,10 @@ struct TRunState {
     int64_t VideoSize = 0;
     int64_t AudioSize = 0;
     int64_t ExtraSize = 0;
-    int DupFrames = 0;
-    int DropFrames = 0;
     std::vector<std::vector<char>> PassLogBuffers;
     std::vector<uint8_t> SubtitleBuffer;  // allocated at the first subtitle
-    AVPacket* Packet = nullptr;    // read from the inputs
-    AVPacket* OutPacket = nullptr; // from the encoders
-    AVFrame* Frame = nullptr;      // from the decoders
+    TPacketPtr Packet;     // read from the inputs
+    TPacketPtr OutPacket;  // from the encoders
+    TFramePtr Frame;       // from the decoders
+    TStdFilePtr StatsFile; // the "vstats" file, opened at the first line
 };

@@ -151,13 +151,13 @@ bool TCustomFFmpeg::Transcode()
         }
         if (limitReached)
             break;
-        AVFormatContext* first = FOutputFiles.front();
+        AVFormatContext* first = FOutputFiles.front().get();
         if (FSettings.LimitFileSize != 0 && first->pb &&
             AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR) > FSettings.LimitFileSize)
             break;
 
-        AVFormatContext* input = FInputFiles[static_cast<size_t>(fileIndex)].Context;
-        AVPacket* packet = FRun.Packet;
+        AVFormatContext* input = FInputFiles[static_cast<size_t>(fileIndex)].Context.get();
+        AVPacket* packet = FRun.Packet.get();
         const int read = AVFormatLib.av_read_frame(input, packet);
         if (read == AVERROR(EAGAIN)) {
             FRun.NoPacket[static_cast<size_t>(fileIndex)] = true;
@@ -206,8 +206,8 @@ bool TCustomFFmpeg::Transcode()
     for (TInputStream& ist : FRun.InputStreams)
         if (ist.DecodingNeeded)
             ProcessPacket(ist, nullptr);
-    for (AVFormatContext* file : FOutputFiles)
-        AVFormatLib.av_write_trailer(file);
+    for (TOutputContextPtr& file : FOutputFiles)
+        AVFormatLib.av_write_trailer(file.get());
     Report(true);
     CloseCodecs();
     const bool finished = !FStopRequested;
@@ -239,13 +239,12 @@ int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet)
         return 0;
     }
 
-    AVCodecContext* decoder = ist.Decoder;
     if (parameters->codec_type == AVMEDIA_TYPE_SUBTITLE) {
         if (!packet)
             return 0;
-        AVSubtitle subtitle{};
+        TSubtitle subtitle;
         int gotSubtitle = 0;
-        if (AVCodecLib.avcodec_decode_subtitle2(decoder, &subtitle, &gotSubtitle,
+        if (AVCodecLib.avcodec_decode_subtitle2(ist.Decoder->Context(), subtitle.Get(), &gotSubtitle,
                                                 const_cast<AVPacket*>(packet)) < 0)
             return -1;
         if (gotSubtitle) {
@@ -253,25 +252,13 @@ int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet)
             if (FSettings.StartTime == 0 || ist.Pts >= FSettings.StartTime)
                 for (TOutputStream& ost : FRun.OutputStreams)
                     if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded)
-                        SubtitleOut(ost, ist, &subtitle, packet->pts);
-            AVCodecLib.avsubtitle_free(&subtitle);
+                        SubtitleOut(ost, ist, subtitle.Get(), packet->pts);
         }
         return 0;
     }
 
-    const int sent = AVCodecLib.avcodec_send_packet(decoder, packet);
-    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN))
+    if (ist.Decoder->Decode(packet, FRun.Frame.get(), [&](AVFrame* frame) { ProcessDecodedFrame(ist, frame); }) < 0)
         return -1;
-    AVFrame* frame = FRun.Frame;
-    for (;;) {
-        const int received = AVCodecLib.avcodec_receive_frame(decoder, frame);
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            break;
-        if (received < 0)
-            return -1;
-        ProcessDecodedFrame(ist, frame);
-        AVUtilLib.av_frame_unref(frame);
-    }
     if (!packet)
         for (TOutputStream& ost : FRun.OutputStreams)
             if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded) {
@@ -287,12 +274,12 @@ int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet)
 
 void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
 {
-    AVCodecContext* decoder = ist.Decoder;
+    const AVCodecContext* decoder = ist.Decoder->Context();
     if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
         ist.Pts = ist.NextPts;
         if (frame->sample_rate > 0)
             ist.NextPts += static_cast<int64_t>(1000000) * frame->nb_samples / frame->sample_rate;
-        ApplyVolume(frame);
+        TAudioPath::ApplyVolume(frame, FSettings.AudioVolume);
     } else {
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
             ist.Pts = AVUtilLib.av_rescale_q(frame->best_effort_timestamp, ist.Stream->time_base, MicrosecondBase);
@@ -304,7 +291,7 @@ void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
         ist.NextPts = ist.Pts + AVUtilLib.av_rescale_q(1 + frame->repeat_pict / 2, AVRational{rate.den, rate.num},
                                                       MicrosecondBase);
         ist.Quality = static_cast<float>(frame->quality);
-        frame = PreprocessFrame(ist, frame);
+        frame = FPreprocessor.Process(frame, ist.Pts);
     }
     EmulateRate(ist);
     if (FSettings.StartTime != 0 && ist.Pts < FSettings.StartTime)
@@ -344,7 +331,7 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
         FRun.VideoSize += packet->size;
         ++ost.SyncOpts;
     }
-    AVPacket* out = FRun.OutPacket;
+    AVPacket* out = FRun.OutPacket.get();
     if (AVCodecLib.av_packet_ref(out, packet) < 0)
         throw FFmpegException("av_malloc failed");
     const AVRational inBase = ist.Stream->time_base;

@@ -34,31 +34,35 @@ int TCustomFFmpeg::TakeEncoderStats(TOutputStream& ost, const AVPacket* packet)
     return size >= 5 ? stats[4] : -1;
 }
 
-void TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
+int TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
 {
     AVCodecContext* encoder = ost.Codec;
     const int sent = AVCodecLib.avcodec_send_frame(encoder, frame);
     const char* failure = encoder->codec_type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed" : "Video encoding failed";
     if (sent < 0 && !(sent == AVERROR_EOF && !frame))
         throw FFmpegException(failure);
-    AVPacket* packet = FRun.OutPacket;
+    AVPacket* packet = FRun.OutPacket.get();
+    int bytes = 0;
     for (;;) {
         const int received = AVCodecLib.avcodec_receive_packet(encoder, packet);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
             break;
         if (received < 0)
             throw FFmpegException(failure);
+        bytes += packet->size;
         if (encoder->codec_type == AVMEDIA_TYPE_AUDIO)
             FRun.AudioSize += packet->size;
         else
             FRun.VideoSize += packet->size;
-        TakeEncoderStats(ost, packet);
+        if (const int pictureType = TakeEncoderStats(ost, packet); pictureType >= 0)
+            ost.LastPictureType = pictureType;
         if (ost.LogFile && encoder->stats_out)
-            std::fputs(encoder->stats_out, ost.LogFile);
+            std::fputs(encoder->stats_out, ost.LogFile.get());
         AVCodecLib.av_packet_rescale_ts(packet, encoder->time_base, ost.Stream->time_base);
         packet->stream_index = ost.StreamIndex;
         WritePacket(ost, packet);
     }
+    return bytes;
 }
 
 void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts)
@@ -75,6 +79,12 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
     const bool dvb = encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
     const uint32_t start = subtitle->start_display_time;
     const uint32_t end = subtitle->end_display_time;
+    // The rectangles are freed with the subtitle by their count.
+    struct TKeepRects {
+        AVSubtitle* Subtitle;
+        unsigned Count;
+        ~TKeepRects() { Subtitle->num_rects = Count; }
+    } keepRects{subtitle, subtitle->num_rects};
     for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
         subtitle->pts = AVUtilLib.av_rescale_q(pts, ist.Stream->time_base, MicrosecondBase) +
                         static_cast<int64_t>(start) * 1000;
@@ -86,7 +96,7 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
                                                            subtitle);
         if (size < 0)
             throw FFmpegException("Subtitle encoding failed");
-        AVPacket* packet = FRun.OutPacket;
+        AVPacket* packet = FRun.OutPacket.get();
         if (AVCodecLib.av_new_packet(packet, size) < 0)
             throw FFmpegException("av_malloc failed");
         std::memcpy(packet->data, buffer.data(), static_cast<size_t>(size));
@@ -102,46 +112,48 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
 
 void TCustomFFmpeg::WritePacket(TOutputStream& ost, AVPacket* packet)
 {
+    if (ost.Filters.empty()) {
+        WriteOnePacket(ost, packet);
+        AVCodecLib.av_packet_unref(packet);
+        return;
+    }
     // Through each bitstream filter of the chain in turn; a filter that
     // fails passes the packet on unchanged.
-    std::vector<AVPacket*> packets{packet};
-    for (AVBSFContext* filter : ost.Filters) {
-        std::vector<AVPacket*> filtered;
-        for (AVPacket* in : packets) {
-            AVPacket* keep = AVCodecLib.av_packet_clone(in);
-            int result = AVCodecLib.av_bsf_send_packet(filter, in);
-            while (result >= 0) {
-                AVPacket* out = AVCodecLib.av_packet_alloc();
-                result = AVCodecLib.av_bsf_receive_packet(filter, out);
-                if (result < 0) {
-                    AVCodecLib.av_packet_free(&out);
-                    break;
-                }
-                filtered.push_back(out);
-            }
-            if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
-                const std::string text =
-                    FormatText("%s failed for stream %d, codec %s", filter->filter->name, ost.StreamIndex,
-                               ost.EncodingNeeded ? ost.Codec->codec->name : "copy");
-                const std::string message = OpenErrorText(text, result);
-                if (FSettings.ExitOnError)
-                    throw FFmpegException(message);
-                Log(elError, message);
-                filtered.push_back(keep);
-                keep = nullptr;
-            }
-            AVCodecLib.av_packet_free(&keep);
-            if (in != packet)
-                AVCodecLib.av_packet_free(&in);
-        }
-        packets = std::move(filtered);
-    }
-    for (AVPacket* out : packets) {
-        WriteOnePacket(ost, out);
-        if (out != packet)
-            AVCodecLib.av_packet_free(&out);
-    }
+    std::vector<TPacketPtr> packets;
+    packets.emplace_back(AVCodecLib.av_packet_clone(packet));
     AVCodecLib.av_packet_unref(packet);
+    if (!packets.front())
+        throw FFmpegException("av_malloc failed");
+    for (const TBitstreamFilterPtr& filter : ost.Filters)
+        packets = FilterPackets(ost, filter.get(), std::move(packets));
+    for (const TPacketPtr& out : packets)
+        WriteOnePacket(ost, out.get());
+}
+
+std::vector<TPacketPtr> TCustomFFmpeg::FilterPackets(TOutputStream& ost, AVBSFContext* filter,
+                                                     std::vector<TPacketPtr> packets)
+{
+    std::vector<TPacketPtr> filtered;
+    for (TPacketPtr& in : packets) {
+        TPacketPtr keep(AVCodecLib.av_packet_clone(in.get()));
+        int result = AVCodecLib.av_bsf_send_packet(filter, in.get());
+        while (result >= 0) {
+            TPacketPtr out(AVCodecLib.av_packet_alloc());
+            result = AVCodecLib.av_bsf_receive_packet(filter, out.get());
+            if (result >= 0)
+                filtered.push_back(std::move(out));
+        }
+        if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
+            const std::string text = FormatText("%s failed for stream %d, codec %s", filter->filter->name,
+                                                ost.StreamIndex, ost.EncodingNeeded ? ost.Codec->codec->name : "copy");
+            const std::string message = OpenErrorText(text, result);
+            if (FSettings.ExitOnError)
+                throw FFmpegException(message);
+            Log(elError, message);
+            filtered.push_back(std::move(keep));
+        }
+    }
+    return filtered;
 }
 
 void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
@@ -151,7 +163,7 @@ void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
         ost.LastDts = packet->dts + packet->duration;
     else if (packet->pts != AV_NOPTS_VALUE)
         ost.LastDts = packet->pts + packet->duration;
-    const int written = AVFormatLib.av_interleaved_write_frame(FOutputFiles[static_cast<size_t>(ost.FileIndex)], packet);
+    const int written = AVFormatLib.av_interleaved_write_frame(OutputContext(ost.FileIndex), packet);
     if (written < 0)
         throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
 }
@@ -200,7 +212,7 @@ std::string TCustomFFmpeg::PSNRText(const TOutputStream& ost, bool isLast) const
 
 void TCustomFFmpeg::Report(bool isLast)
 {
-    AVFormatContext* first = FOutputFiles.front();
+    AVFormatContext* first = FOutputFiles.front().get();
     int64_t size = 0;
     if (first->pb) {
         size = AVFormatLib.avio_size(first->pb);
@@ -244,8 +256,11 @@ void TCustomFFmpeg::Report(bool isLast)
         const double bitRate = static_cast<double>(size) * 8 / position / 1000;
         line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024,
                            position, bitRate);
-        if (FSettings.Verbose > 1)
-            line += FormatText(" dup=%d drop=%d", FRun.DupFrames, FRun.DropFrames);
+        if (FSettings.Verbose > 1) {
+            int duplicated, dropped;
+            CountDupDrop(duplicated, dropped);
+            line += FormatText(" dup=%d drop=%d", duplicated, dropped);
+        }
         if (Callbacks.Progress) {
             values.CurrentDuration = static_cast<int>(static_cast<int64_t>(position * 1000));
             values.BitRate = static_cast<float>(bitRate);

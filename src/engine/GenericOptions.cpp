@@ -38,23 +38,18 @@ const AVCodec* CodecByName(const std::string& name)
 
 }  // namespace
 
-TGenericOptions::~TGenericOptions()
-{
-    Free();
-}
-
 void TGenericOptions::Create(int swsFlags)
 {
     Free();
     for (const TTypeFlag& typeFlag : TypeFlags) {
-        AVCodecContext* context = AVCodecLib.avcodec_alloc_context3(nullptr);
+        TCodecContextPtr& context = FCodecOptions[typeFlag.Type];
+        context.reset(AVCodecLib.avcodec_alloc_context3(nullptr));
         if (context)
             context->codec_type = typeFlag.Type;
-        FCodecOptions[typeFlag.Type] = context;
     }
-    FFormatOptions = AVFormatLib.avformat_alloc_context();
-    FScalerOptions = SwScaleLib.sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P,
-                                               swsFlags, nullptr, nullptr, nullptr);
+    FFormatOptions.reset(AVFormatLib.avformat_alloc_context());
+    FScalerOptions.reset(SwScaleLib.sws_getContext(16, 16, AV_PIX_FMT_YUV420P, 16, 16, AV_PIX_FMT_YUV420P, swsFlags,
+                                                   nullptr, nullptr, nullptr));
     if (!FFormatOptions || !FScalerOptions || !FCodecOptions[0] || !FCodecOptions[1] ||
         !FCodecOptions[2] || !FCodecOptions[3] || !FCodecOptions[4]) {
         Free();
@@ -64,24 +59,17 @@ void TGenericOptions::Create(int swsFlags)
 
 void TGenericOptions::Free()
 {
-    for (AVCodecContext*& context : FCodecOptions)
-        if (context)
-            AVCodecLib.avcodec_free_context(&context);
-    if (FFormatOptions) {
-        AVFormatLib.avformat_free_context(FFormatOptions);
-        FFormatOptions = nullptr;
-    }
-    if (FScalerOptions) {
-        SwScaleLib.sws_freeContext(FScalerOptions);
-        FScalerOptions = nullptr;
-    }
+    for (TCodecContextPtr& context : FCodecOptions)
+        context.reset();
+    FFormatOptions.reset();
+    FScalerOptions.reset();
     FNames.clear();
     FPrivateOptions.clear();
 }
 
 AVCodecContext* TGenericOptions::CodecOptions(AVMediaType type) const
 {
-    return (type >= 0 && type < CodecContextCount) ? FCodecOptions[type] : nullptr;
+    return (type >= 0 && type < CodecContextCount) ? FCodecOptions[type].get() : nullptr;
 }
 
 TGenericOptions::TSetResult TGenericOptions::Set(const std::string& name, const std::string& value,
@@ -103,13 +91,13 @@ TGenericOptions::TSetResult TGenericOptions::SetInContexts(const std::string& na
     for (const TTypeFlag& typeFlag : TypeFlags) {
         if (ret < 0)
             break;
-        if (!AVUtilLib.av_opt_find(FCodecOptions[AVMEDIA_TYPE_VIDEO], key, nullptr, typeFlag.Flag, 0))
+        if (!AVUtilLib.av_opt_find(FCodecOptions[AVMEDIA_TYPE_VIDEO].get(), key, nullptr, typeFlag.Flag, 0))
             continue;
-        AVCodecContext* context = FCodecOptions[typeFlag.Type];
+        AVCodecContext* context = FCodecOptions[typeFlag.Type].get();
         found = AVUtilLib.av_opt_find(context, key, nullptr, 0, 0);
         ret = AVUtilLib.av_opt_set(context, key, value.c_str(), 0);
     }
-    void* const others[] = {FFormatOptions, FScalerOptions};
+    void* const others[] = {FFormatOptions.get(), FScalerOptions.get()};
     for (void* context : others) {
         if (found)
             break;
@@ -121,9 +109,9 @@ TGenericOptions::TSetResult TGenericOptions::SetInContexts(const std::string& na
         // "ab", "vb", "sbt": the rest of the name in that type's context.
         AVCodecContext* context = nullptr;
         switch (name[0]) {
-        case 'a': context = FCodecOptions[AVMEDIA_TYPE_AUDIO]; break;
-        case 'v': context = FCodecOptions[AVMEDIA_TYPE_VIDEO]; break;
-        case 's': context = FCodecOptions[AVMEDIA_TYPE_SUBTITLE]; break;
+        case 'a': context = FCodecOptions[AVMEDIA_TYPE_AUDIO].get(); break;
+        case 'v': context = FCodecOptions[AVMEDIA_TYPE_VIDEO].get(); break;
+        case 's': context = FCodecOptions[AVMEDIA_TYPE_SUBTITLE].get(); break;
         default: break;
         }
         if (context) {
@@ -169,11 +157,10 @@ TGenericOptions::TSetResult TGenericOptions::SetCodecPrivate(const AVCodec* code
 {
     // The value is tried on a context of that codec, so a bad one is
     // refused now rather than silently when the stream is set up.
-    AVCodecContext* probe = AVCodecLib.avcodec_alloc_context3(codec);
+    const TCodecContextPtr probe(AVCodecLib.avcodec_alloc_context3(codec));
     if (!probe)
         throw std::bad_alloc();
-    const int ret = AVUtilLib.av_opt_set(probe, name.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
-    AVCodecLib.avcodec_free_context(&probe);
+    const int ret = AVUtilLib.av_opt_set(probe.get(), name.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
     if (ret < 0)
         return srInvalid;
     FPrivateOptions.push_back({codec->type, name, value});
@@ -183,11 +170,12 @@ TGenericOptions::TSetResult TGenericOptions::SetCodecPrivate(const AVCodec* code
 TGenericOptions::TSetResult TGenericOptions::SetFormatPrivate(const AVOutputFormat* format, const std::string& name,
                                                               const std::string& value)
 {
-    AVFormatContext* probe = nullptr;
-    if (AVFormatLib.avformat_alloc_output_context2(&probe, format, nullptr, nullptr) < 0 || !probe)
+    AVFormatContext* allocated = nullptr;
+    const int made = AVFormatLib.avformat_alloc_output_context2(&allocated, format, nullptr, nullptr);
+    const TFormatContextPtr probe(allocated);
+    if (made < 0 || !probe)
         throw std::bad_alloc();
-    const int ret = AVUtilLib.av_opt_set(probe, name.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
-    AVFormatLib.avformat_free_context(probe);
+    const int ret = AVUtilLib.av_opt_set(probe.get(), name.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
     if (ret < 0)
         return srInvalid;
     FPrivateOptions.push_back({KindContainer, name, value});
@@ -197,9 +185,9 @@ TGenericOptions::TSetResult TGenericOptions::SetFormatPrivate(const AVOutputForm
 int TGenericOptions::KindOf(const void* optionContext) const
 {
     for (int type = 0; type < CodecContextCount; ++type)
-        if (optionContext == FCodecOptions[type])
+        if (optionContext == FCodecOptions[type].get())
             return type;
-    return optionContext == FFormatOptions ? KindContainer : -2;
+    return optionContext == FFormatOptions.get() ? KindContainer : -2;
 }
 
 void TGenericOptions::Apply(void* target, void* optionContext, int flags) const

@@ -11,7 +11,7 @@
 // format named so far, and then of every encoder; such a value is kept as
 // text and given to any later object whose private class has the name.
 
-#include "media/MediaHeaders.h"
+#include "media/MediaHandles.h"
 #include "util/StrUtils.h"
 
 #include <string>
@@ -31,7 +31,7 @@ public:
     enum TSetResult { srNotFound, srInvalid, srSet };
 
     TGenericOptions() = default;
-    ~TGenericOptions();
+    ~TGenericOptions() = default;
     TGenericOptions(const TGenericOptions&) = delete;
     TGenericOptions& operator=(const TGenericOptions&) = delete;
 
@@ -42,8 +42,8 @@ public:
     bool Created() const { return FFormatOptions != nullptr; }
 
     AVCodecContext* CodecOptions(AVMediaType type) const;
-    AVFormatContext* FormatOptions() const { return FFormatOptions; }
-    SwsContext* ScalerOptions() const { return FScalerOptions; }
+    AVFormatContext* FormatOptions() const { return FFormatOptions.get(); }
+    SwsContext* ScalerOptions() const { return FScalerOptions.get(); }
     // Names set in the option contexts, in order, duplicates kept.
     const TStringList& Names() const { return FNames; }
 
@@ -70,9 +70,9 @@ private:
     TSetResult SetFormatPrivate(const AVOutputFormat* format, const std::string& name, const std::string& value);
     int KindOf(const void* optionContext) const;
 
-    AVCodecContext* FCodecOptions[CodecContextCount] = {};
-    AVFormatContext* FFormatOptions = nullptr;
-    SwsContext* FScalerOptions = nullptr;
+    TCodecContextPtr FCodecOptions[CodecContextCount];
+    TFormatContextPtr FFormatOptions;
+    TScalerPtr FScalerOptions;
     TStringList FNames;
     std::vector<TPrivateOption> FPrivateOptions;
 };

@@ -1,105 +1,108 @@
 #pragma once
 
-// The state of a task's video path: hooks, the RGB converters of hooks and
-// previews, the filter graphs, the deinterlacer and the per-stream crop, pad
-// and scaling records.
+#include "engine/EngineLog.h"
+#include "engine/FFmpegSettings.h"
+#include "media/MediaHandles.h"
+#include "media/PictureConverter.h"
+#include "media/VideoFilterGraph.h"
 
-#include "engine/FrameHook.h"
-#include "media/MediaHeaders.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
-class TPreviewer;
-struct TFramePicture;
-
-// A picture as 24-bit BGR rows (the bitmap of hooks and previews), with the
-// scalers to it and back.
-class TRGBConverter {
+// The video path of one encoded video output stream: the way of its
+// source's decoded pictures to the encoder. Frame-rate synchronisation by
+// dropping or duplicating pictures, crop bands, scaling to the encoder's
+// size and pixel format (the scaler is made anew when the input size
+// changes), pad bands in the pad colour, or, with filter text, the filter
+// graph in place of cropping and scaling. Runs on the task's worker thread.
+//
+// Per decoded picture the engine either shapes it at once (FrameCount, then
+// Shape and encode), or, with filters, sends it into the graph and shapes
+// and encodes every picture NextFiltered gives.
+class TVideoPath {
 public:
-    TRGBConverter() = default;
-    ~TRGBConverter();
-    TRGBConverter(const TRGBConverter&) = delete;
-    TRGBConverter& operator=(const TRGBConverter&) = delete;
+    TVideoPath(const TFFmpegSettings& settings, TEngineLogFunction log);
 
-    // The frame's picture into the bitmap; false when no scaler can be made.
-    bool ToRGB(const AVFrame* frame);
-    // The bitmap back into the frame (same size); false when no scaler can
-    // be made.
-    bool FromRGB(AVFrame* frame);
-    TFramePicture Picture();
-    void Release();
+    // For the encoder, before it opens, and the decoder of its source (input
+    // stream #fileIndex.streamIndex, named in log lines): the picture handed
+    // to the encoder, the bands, and the scaler or the filter graph, which
+    // may change the encoder's size and the stream's pixel aspect.
+    // variableRate: the output format takes variable frame rates. Raises the
+    // set-up errors; false when the filter graph could not be made
+    // (FilterError says why when the reason is known).
+    bool SetUp(AVCodecContext* encoder, AVStream* stream, const AVCodecContext* decoder, int scalerFlags,
+               bool variableRate, int fileIndex, int streamIndex);
+    const std::string& FilterError() const { return FFilterError; }
+
+    // How many times the next picture goes to the encoder (0: dropped) by
+    // the video sync method. syncIpts: where the sync input stream is
+    // (seconds since the start); syncOpts: the output position in frames.
+    int FrameCount(double syncIpts, int64_t& syncOpts);
+    int Duplicated() const { return FDuplicated; }
+    int Dropped() const { return FDropped; }
+
+    // The picture to encode: `in` cropped, scaled and padded as set up (with
+    // filters it is used as it is, padded). Null when it cannot be shaped:
+    // logged, or raised with exit on error.
+    TFramePtr Shape(const AVFrame* in);
+
+    // Filters
+    bool UsesFilters() const { return FFilters.IsOpen(); }
+    // Whether the graph takes pictures of this size and format; else the
+    // engine drains the graph and has it remade (RemakeFilters).
+    bool FiltersTake(const AVFrame* in) const { return FFilters.TakesPicturesLike(in); }
+    // A graph for pictures like `in`, ending in a scaler to the open
+    // encoder's size; false as SetUp.
+    bool RemakeFilters(const AVFrame* in);
+    // A picture into the graph with its pts in microseconds; false when the
+    // graph refuses it.
+    bool SendToFilters(const AVFrame* in, int64_t pts);
+    // The end of the pictures into the graph; false when there is no graph
+    // or it refuses.
+    bool FlushFilters();
+    // The next filtered picture with its pts in microseconds (AV_NOPTS_VALUE
+    // when it has none); null when none is ready. Valid until the next call.
+    AVFrame* NextFiltered(int64_t& pts);
+
+    // "Input Stream #%d.%d frame size changed to %dx%d, %s".
+    void LogSizeChange(const AVFrame* in);
 
 private:
-    std::vector<uint8_t> FBits;
-    int FWidth = 0;
-    int FHeight = 0;
-    int FStride = 0;
-    SwsContext* FToRGB = nullptr;
-    SwsContext* FFromRGB = nullptr;
-};
+    void SetBands();
+    bool ConfigureFilters(const AVCodecContext* decoder);
+    bool BuildFilters(int width, int height, int format, AVRational aspect, bool encoderOpen);
+    void CheckInputSize(const AVFrame* in);
+    void AllocatePicture();
+    // Logs a picture that cannot be shaped; raises with exit on error.
+    void PictureError(const char* text);
+    int InnerWidth() const { return FEncoder->width - FPadLeft - FPadRight; }
+    int InnerHeight() const { return FEncoder->height - FPadTop - FPadBottom; }
 
-// A filter graph with one "buffer" source and one "buffersink" output.
-struct TFilterGraph {
-    AVFilterGraph* Graph = nullptr;
-    AVFilterContext* Source = nullptr;
-    AVFilterContext* Sink = nullptr;
-    // What the source was made for (the deinterlacer is remade on a change).
-    int Width = 0;
-    int Height = 0;
-    int Format = -1;
-    void Release();
-};
+    const TFFmpegSettings& FSettings;
+    TEngineLogFunction FLog;
+    AVCodecContext* FEncoder = nullptr;
+    AVStream* FStream = nullptr;
+    int FScalerFlags = 0;
+    bool FVariableRate = false;
+    int FFileIndex = 0;
+    int FStreamIndex = 0;
 
-// Per output stream (same position as the run's output streams).
-struct TVideoStreamState {
-    bool ResampleNeeded = false;
-    bool CropNeeded = false;
-    bool PadNeeded = false;
-    int TopBand = 0, BottomBand = 0, LeftBand = 0, RightBand = 0;
-    int InitialTopBand = 0, InitialBottomBand = 0, InitialLeftBand = 0, InitialRightBand = 0;
-    int InitialWidth = 0, InitialHeight = 0;
-    int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
-    TFilterGraph Filters;
-    // Of the last encoded frame, for the statistics file.
-    int LastPictureType = 0;
-};
+    bool FResampleNeeded = false;
+    bool FCropNeeded = false;
+    bool FPadNeeded = false;
+    int FTopBand = 0, FBottomBand = 0, FLeftBand = 0, FRightBand = 0;
+    int FInitialTopBand = 0, FInitialBottomBand = 0, FInitialLeftBand = 0, FInitialRightBand = 0;
+    int FInitialWidth = 0, FInitialHeight = 0;
+    int FPadTop = 0, FPadBottom = 0, FPadLeft = 0, FPadRight = 0;
+    // The input the scaler takes: the cropped size and the pixel format.
+    int FResampleWidth = 0;
+    int FResampleHeight = 0;
+    int FResamplePixFmt = AV_PIX_FMT_NONE;
 
-struct THookRange {
-    int64_t Start = 0;  // microseconds
-    int64_t End = 0;
-};
-
-struct TVideoPathState {
-    TVideoPathState();
-    ~TVideoPathState();
-    TVideoPathState(const TVideoPathState&) = delete;
-    TVideoPathState& operator=(const TVideoPathState&) = delete;
-
-    // Task-long: hooks (released with the media resources).
-    int DecodedFrames = 0;
-    int HookAction = 0;  // THookAction
-    bool FrameHooksOff = false;
-    bool CustomHookStopped = false;
-    std::vector<THookRange> HookRanges;
-    size_t CurrentRange = 0;
-    std::vector<std::unique_ptr<TFrameHook>> Hooks;
-
-    // Run-long (released when the transcode leaves).
-    AVFrame* HookFrame = nullptr;
-    TRGBConverter HookConverter;
-    TRGBConverter PreviewConverter;
-    std::unique_ptr<TPreviewer> Previewer;
-    int64_t LastPreviewTime = 0;
-    std::vector<TVideoStreamState> Streams;
-    TFilterGraph Deinterlacer;
-    AVFrame* Filtered = nullptr;
-    std::FILE* StatsFile = nullptr;
-
-    void ReleaseRun();
-    void ReleaseHooks();
+    TPictureConverter FScaler;
+    TFramePtr FPicture;  // the scaled or padded picture handed to the encoder
+    TVideoFilterGraph FFilters;
+    std::string FFilterError;
+    TFramePtr FFiltered;
+    int FDuplicated = 0;
+    int FDropped = 0;
 };

@@ -133,6 +133,7 @@
     X(av_audio_fifo_realloc)            \
     X(av_audio_fifo_size)               \
     X(av_audio_fifo_write)              \
+    X(av_channel_layout_compare)        \
     X(av_channel_layout_copy)           \
     X(av_channel_layout_default)        \
     X(av_channel_layout_describe)       \

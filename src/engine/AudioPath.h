@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/EngineLog.h"
+#include "engine/FFmpegSettings.h"
+#include "media/AudioConverter.h"
+#include "media/MediaHandles.h"
+
+// The audio path of one encoded audio output stream: the way of its
+// source's decoded frames to the encoder. The samples are converted to the
+// encoder's layout, rate and sample format (the converter is made anew when
+// the source changes), kept in step with the sync input stream by the audio
+// sync method (silence, dropped samples, drift compensation), and queued, so
+// that the encoder always gets one whole frame of samples. Runs on the
+// task's worker thread.
+//
+// Per decoded frame the engine calls Push, then encodes what TakeFrame gives
+// until it gives nothing; at the end of the stream TakeFrame(true) also
+// gives the rest of the queue.
+class TAudioPath {
+public:
+    TAudioPath(const TFFmpegSettings& settings, TEngineLogFunction log);
+
+    // For this encoder, before it opens: the queue is made for its sample
+    // format and channels ("av_fifo_alloc fail" when it cannot be).
+    void SetUp(const AVCodecContext* encoder);
+
+    // One decoded frame. syncIpts: where the sync input stream is (seconds
+    // since the start). isStart: the source stream is still at its start
+    // (silence fills any gap, and a late start). syncOpts: the output
+    // position in samples, which sync method 0 takes from syncIpts.
+    void Push(const AVFrame* frame, double syncIpts, bool& isStart, int64_t& syncOpts);
+
+    // The next encoder frame from the queue, with its pts in samples; null
+    // while the queue holds less than a frame. Flushing: also the rest,
+    // padded with silence unless the encoder takes a short last frame.
+    TFramePtr TakeFrame(bool flushing);
+
+    // Scales a decoded frame's samples by volume / 256 (256: unchanged),
+    // clipping integer samples.
+    static void ApplyVolume(AVFrame* frame, int volume);
+
+private:
+    // The audio sync method's decision for the next converted samples:
+    // samples to drop from their start or silence to put before them.
+    void Sync(double syncIpts, int capacity, int queued, bool& isStart, int64_t& syncOpts, int& drop,
+              int& silence);
+    void Queue(const AVFrame* converted, int count, int drop, int silence);
+    [[noreturn]] void FailResample(const AVFrame* frame) const;
+
+    const TFFmpegSettings& FSettings;
+    TEngineLogFunction FLog;
+    const AVCodecContext* FEncoder = nullptr;
+    TAudioConverter FConverter;
+    TAudioFifoPtr FFifo;
+    int64_t FNextFramePts = 0;
+};
