@@ -111,7 +111,7 @@ TMainForm::TMainForm(QWidget* parent)
     layout()->activate();
     ArrangeClient();
 
-    edtOutput->setText(Q(TOptions::Instance().OutputPath()));
+    ShowOutputPath();
     TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
     TOvxUtils::FillProfileCombo(*cbProfile, *FProfiles, TOptions::Instance().LastUsedProfile());
     TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
@@ -566,7 +566,17 @@ void TMainForm::edtOutputPropertiesButtonClick()
     if (folder.isEmpty())
         return;
     options.SetOutputPath(TFileUtils::IncludeTrailingPathDelimiter(folder.toStdString()));
-    edtOutput->setText(Q(options.OutputPath()));
+    ShowOutputPath();
+}
+
+// The setting read back (which makes the folder, or falls back to the
+// default one), from its start; the whole path as the tool tip.
+void TMainForm::ShowOutputPath()
+{
+    const QString path = Q(TOptions::Instance().OutputPath());
+    edtOutput->setText(path);
+    edtOutput->setCursorPosition(0);
+    edtOutput->setToolTip(path);
 }
 
 void TMainForm::lvFilesSelectItem()

@@ -71,6 +71,7 @@ private:
     void ArrangeClient();
     void CentreLinkLabels();
 
+    void ShowOutputPath();
     int SelectedRow() const;
     // Shows the row's entry anew, selects and focuses the row.
     void FillRow(int row);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,8 +28,8 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* owner, const std::string& file
     setObjectName(QStringLiteral("FilePropertiesForm"));
     setWindowTitle(QStringLiteral("File Properties"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(6);
+    layout->setContentsMargins(8, 5, 8, 8);
+    layout->setSpacing(4);
 
     QGroupBox* general = AddGroup("gbGeneral", "General");
     mmFileName = new QPlainTextEdit(general);
@@ -36,7 +37,9 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* owner, const std::string& file
     mmFileName->setReadOnly(true);
     mmFileName->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmFileName->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    mmFileName->setFixedHeight(QFontMetrics(mmFileName->font()).lineSpacing() * 2 + 12);
+    // Two lines: room for a long path, wrapped.
+    mmFileName->document()->setDocumentMargin(2);
+    mmFileName->setFixedHeight(QFontMetrics(mmFileName->font()).lineSpacing() * 2 + 2 * mmFileName->frameWidth() + 8);
     auto* fileNameLabel = new QLabel(QStringLiteral("File Name:"), general);
     fileNameLabel->setObjectName(QStringLiteral("lblFileName"));
     fileNameLabel->setBuddy(mmFileName);
@@ -89,8 +92,8 @@ QGroupBox* TFilePropertiesForm::AddGroup(const char* name, const char* caption)
     auto* group = new QGroupBox(QString::fromLatin1(caption), this);
     group->setObjectName(QString::fromLatin1(name));
     auto* form = new QFormLayout(group);
-    form->setContentsMargins(8, 4, 8, 6);
-    form->setVerticalSpacing(4);
+    form->setContentsMargins(8, 2, 8, 4);
+    form->setVerticalSpacing(2);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return group;
@@ -115,6 +118,8 @@ void TFilePropertiesForm::Fill()
     const auto set = [](QLineEdit* edit, const std::string& value) {
         edit->setText(QString::fromStdString(value));
         edit->setCursorPosition(0);
+        // A long codec name may not fit: the tool tip has it whole.
+        edit->setToolTip(edit->text());
     };
     mmFileName->setPlainText(QString::fromStdString(text.FileName));
     set(edtFileSize, text.FileSize);

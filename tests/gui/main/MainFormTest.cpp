@@ -298,6 +298,11 @@ TEST_F(MainFormTest, StartConvertNeedsFilesAndHandsOverTheList)
     Add({Fixture("tone.mp3")});
     press();
     EXPECT_EQ(runs, 2);
+
+    // Ctrl+A adds, also while the list has the focus.
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->Filters.size(), 2u);
 }
 
 TEST_F(MainFormTest, DoubleClickAddsOnEmptySpaceAndShowsPropertiesOfARow)
