@@ -1,6 +1,7 @@
 #include "app/Local.h"
 #include "app/Options.h"
 #include "gui/common/DesktopShellOpener.h"
+#include "gui/common/QtTranslation.h"
 #include "gui/common/UIUtils.h"
 #include "gui/main/MainForm.h"
 #include "gui/online/OnlineCommands.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
     // numbers through QLocale.
     std::setlocale(LC_NUMERIC, "C");
     TlxFormTranslator::Install();
+    TQtTranslation::Install();
     const TlxVersionInfo version;
     QApplication::setApplicationName(QString::fromStdString(version.ProductName));
     QApplication::setApplicationDisplayName(QString::fromStdString(version.ProductName));
