@@ -56,6 +56,7 @@ constexpr int ClientHeight = 540;
 constexpr int SeparatorLeft = 494;
 constexpr int SeparatorWidth = 2;
 constexpr int Margin = 8;
+constexpr int FilesWidth = 480;  // the three columns and a scroll bar
 const QRect PreviewPanel(508, 8, 248, 186);
 
 }  // namespace
@@ -98,10 +99,11 @@ TMainForm::TMainForm(QWidget* parent)
         if (!action->isSeparator())
             action->setIconText(TAccessibleNames::StripAccessKeys(action->text()));
     }
-    lvFiles->setAccessibleName(QStringList({FModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
-                                            FModel->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
-                                            FModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString()})
-                                   .join(QStringLiteral(", ")));
+    // The list has no label: its columns name it.
+    QStringList columns;
+    for (int column = 0; column < FModel->columnCount(); ++column)
+        columns << FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    lvFiles->setAccessibleName(columns.join(QStringLiteral(", ")));
 
     setFixedSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -295,7 +297,7 @@ void TMainForm::CreateClientArea()
     TlxActionLink::Link(btnOpen, actOpenOutputFolder);
 
     auto* layout = new QGridLayout(pnlFiles);
-    layout->setContentsMargins(Margin, Margin, SeparatorLeft - 480 - Margin, Margin);
+    layout->setContentsMargins(Margin, Margin, SeparatorLeft - Margin - FilesWidth, Margin);
     layout->setHorizontalSpacing(6);
     layout->setVerticalSpacing(6);
     layout->addWidget(lvFiles, 0, 0, 1, 3);
