@@ -373,6 +373,22 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return TlxMainBaseForm::eventFilter(watched, event);
 }
 
+void TMainForm::changeEvent(QEvent* event)
+{
+    TlxMainBaseForm::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isMinimized())
+        return;
+    // Minimizing the program from the conversion window hides that window;
+    // it comes back with this one.
+    for (TConvertingForm* form : findChildren<TConvertingForm*>(Qt::FindDirectChildrenOnly)) {
+        if (form->isHidden()) {
+            form->show();
+            form->raise();
+            form->activateWindow();
+        }
+    }
+}
+
 void TMainForm::Guarded(const std::function<void()>& command)
 {
     try {

@@ -62,6 +62,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Back from minimized, a conversion window this one owns shows again.
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateActions();

@@ -37,9 +37,12 @@ TFilePropertiesForm::TFilePropertiesForm(QWidget* owner, const std::string& file
     mmFileName->setReadOnly(true);
     mmFileName->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmFileName->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Two lines: room for a long path, wrapped.
-    mmFileName->document()->setDocumentMargin(2);
-    mmFileName->setFixedHeight(QFontMetrics(mmFileName->font()).lineSpacing() * 2 + 2 * mmFileName->frameWidth() + 8);
+    // Two whole lines, no part of a third: room for a long path, wrapped; a
+    // longer one scrolls.
+    constexpr int TextMargin = 2;
+    mmFileName->document()->setDocumentMargin(TextMargin);
+    mmFileName->setFixedHeight(QFontMetrics(mmFileName->font()).lineSpacing() * 2 + 2 * mmFileName->frameWidth()
+                               + TextMargin);
     auto* fileNameLabel = new QLabel(QStringLiteral("File Name:"), general);
     fileNameLabel->setObjectName(QStringLiteral("lblFileName"));
     fileNameLabel->setBuddy(mmFileName);
