@@ -5,9 +5,8 @@
 #include "app/Options.h"
 #include "app/ToBeConvertedFile.h"
 #include "gui/common/AccessibleNames.h"
-#include "gui/common/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 #include "gui/common/MsgBoxUtils.h"
-#include "gui/common/ProfileComboBox.h"
 #include "gui/common/UIUtils.h"
 #include "gui/common/UserDialogs.h"
 #include "gui/conversion/ConvertingForm.h"
@@ -16,6 +15,7 @@
 #include "gui/online/OnlineCommands.h"
 #include "gui/options/AboutForm.h"
 #include "gui/options/OptionsForm.h"
+#include "gui/profiles/ProfileComboBox.h"
 #include "gui/profiles/ProfileSettingsForm.h"
 #include "gui/properties/FilePropertiesForm.h"
 #include "i18n/OvxMessages.h"
@@ -59,6 +59,13 @@ constexpr int Margin = 8;
 constexpr int FilesWidth = 480;  // the three columns and a scroll bar
 const QRect PreviewPanel(508, 8, 248, 186);
 
+// Selects the profile item whose text is `text`, compared without regard to
+// case; none when there is no such item.
+void SelectProfileItem(QComboBox& combo, const std::string& text)
+{
+    combo.setCurrentIndex(combo.findText(QString::fromStdString(text), Qt::MatchFixedString));
+}
+
 }  // namespace
 
 const QString TMainForm::OpenDialogFilter = QStringLiteral(
@@ -77,7 +84,7 @@ TMainForm::TMainForm(QWidget* parent)
     , FProfiles(std::make_unique<TProfileList>())
     , FFiles(std::make_unique<TToBeConvertedFileList>())
     , FProfileSettings(&TProfileSettingsForm::Execute)
-    , FConversion(&TConvertingForm::Execute)
+    , FConversion([](TToBeConvertedFileList& files, QWidget* owner) { TConvertingForm::Execute(files, owner); })
 {
     setObjectName(QStringLiteral("MainForm"));
     // A fixed window: a title bar with the system menu, minimize and close.
@@ -114,11 +121,15 @@ TMainForm::TMainForm(QWidget* parent)
     ArrangeClient();
 
     ShowOutputPath();
-    TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
-    TOvxUtils::FillProfileCombo(*cbProfile, *FProfiles, TOptions::Instance().LastUsedProfile());
-    TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
+    TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, TOptions::Instance().LastUsedProfile());
     UpdateCommands();
-    TOvxOnlineCommands::StartNewsAndUpdateCheck();
+    BackgroundCheckStarter()();
+}
+
+std::function<void()>& TMainForm::BackgroundCheckStarter()
+{
+    static std::function<void()> starter = &TOvxOnlineCommands::StartNewsAndUpdateCheck;
+    return starter;
 }
 
 TMainForm::~TMainForm()
@@ -269,7 +280,6 @@ void TMainForm::CreateClientArea()
     cbProfile->setObjectName(QStringLiteral("cbProfile"));
     cbProfile->setEditable(false);
     cbProfile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbProfile->setMaxVisibleItems(20);
     lblProfile->setBuddy(cbProfile);
     connect(cbProfile, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { cbProfilePropertiesChange(); }); });
@@ -323,15 +333,15 @@ void TMainForm::CreateClientArea()
     pnlPreview->setPalette(black);
     pnlPreview->setGeometry(PreviewPanel);
 
-    lblQuickStartGuide = new TLinkLabel(pnlClient);
+    lblQuickStartGuide = new TlxLinkLabel(pnlClient);
     lblQuickStartGuide->setObjectName(QStringLiteral("lblQuickStartGuide"));
     lblQuickStartGuide->setText(QStringLiteral("Getting Started"));
-    connect(lblQuickStartGuide, &TLinkLabel::Clicked, this,
+    connect(lblQuickStartGuide, &TlxLinkLabel::Clicked, this,
             [this] { Guarded([this] { actHelpQuickStartGuideExecute(); }); });
-    lblVisitProductHomePage = new TLinkLabel(pnlClient);
+    lblVisitProductHomePage = new TlxLinkLabel(pnlClient);
     lblVisitProductHomePage->setObjectName(QStringLiteral("lblVisitProductHomePage"));
     lblVisitProductHomePage->setText(QStringLiteral("Visit Product Home Page"));
-    connect(lblVisitProductHomePage, &TLinkLabel::Clicked, this,
+    connect(lblVisitProductHomePage, &TlxLinkLabel::Clicked, this,
             [this] { Guarded([this] { actHelpVisitProductHomePageExecute(); }); });
 }
 
@@ -350,7 +360,7 @@ void TMainForm::CentreLinkLabels()
 {
     const int right = sep->x() + sep->width();
     const int width = pnlClient->width();
-    const auto place = [&](TLinkLabel* label, const QWidget* row) {
+    const auto place = [&](TlxLinkLabel* label, const QWidget* row) {
         label->adjustSize();
         const int left = right + (width - (right + label->width())) / 2;
         const QRect at = row->geometry();
@@ -371,22 +381,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TlxMainBaseForm::eventFilter(watched, event);
-}
-
-void TMainForm::changeEvent(QEvent* event)
-{
-    TlxMainBaseForm::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || isMinimized())
-        return;
-    // Minimizing the program from the conversion window hides that window;
-    // it comes back with this one.
-    for (TConvertingForm* form : findChildren<TConvertingForm*>(Qt::FindDirectChildrenOnly)) {
-        if (form->isHidden()) {
-            form->show();
-            form->raise();
-            form->activateWindow();
-        }
-    }
 }
 
 void TMainForm::Guarded(const std::function<void()>& command)
@@ -411,7 +405,7 @@ TToBeConvertedFile* TMainForm::SelectedEntry() const
 
 TProfile* TMainForm::ComboProfile() const
 {
-    return TOvxUtils::ComboProfile(*cbProfile);
+    return TOvxUtils::ComboProfile(cbProfile);
 }
 
 void TMainForm::FillRow(int row)
@@ -561,9 +555,9 @@ void TMainForm::actProfileSettingsExecute()
     const std::string displayName = profile->DisplayName();
     TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
     if (libraryChanged)
-        TOvxUtils::FillProfileCombo(*cbProfile, *FProfiles, displayName);
+        TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, displayName);
     else
-        TOvxUtils::SelectProfileItem(*cbProfile, displayName);
+        SelectProfileItem(*cbProfile, displayName);
     TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
     if (entry)
         FillRow(row);
@@ -601,7 +595,7 @@ void TMainForm::lvFilesSelectItem()
 {
     if (const TToBeConvertedFile* entry = SelectedEntry()) {
         TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
-        TOvxUtils::SelectProfileItem(*cbProfile, entry->Profile()->DisplayName());
+        SelectProfileItem(*cbProfile, entry->Profile()->DisplayName());
         TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
     }
     UpdateCommands();

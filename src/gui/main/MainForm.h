@@ -19,7 +19,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class TFileListModel;
-class TLinkLabel;
+class TlxLinkLabel;
 class TProfile;
 class TProfileList;
 class TToBeConvertedFile;
@@ -59,11 +59,13 @@ public:
     using TConversionRunner = std::function<void(TToBeConvertedFileList& files, QWidget* owner)>;
     void SetProfileSettingsRunner(TProfileSettingsRunner runner) { FProfileSettings = std::move(runner); }
     void SetConversionRunner(TConversionRunner runner) { FConversion = std::move(runner); }
+    // What the window's construction calls last to start the background news
+    // and update check (once per program run). Tests put their own in its
+    // place before they create a window.
+    static std::function<void()>& BackgroundCheckStarter();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Back from minimized, a conversion window this one owns shows again.
-    void changeEvent(QEvent* event) override;
 
 private:
     void CreateActions();
@@ -138,6 +140,6 @@ private:
     QPushButton* btnOpen = nullptr;
     QFrame* sep = nullptr;
     QWidget* pnlPreview = nullptr;
-    TLinkLabel* lblQuickStartGuide = nullptr;
-    TLinkLabel* lblVisitProductHomePage = nullptr;
+    TlxLinkLabel* lblQuickStartGuide = nullptr;
+    TlxLinkLabel* lblVisitProductHomePage = nullptr;
 };

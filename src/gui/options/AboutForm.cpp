@@ -2,7 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/Local.h"
-#include "gui/common/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 #include "gui/common/UIUtils.h"
 #include "i18n/lxMultiLang.h"
 #include "util/ShellUtils.h"
@@ -51,9 +51,9 @@ TAboutForm::TAboutForm(QWidget* owner)
     , lblProductVersion(MakeLabel(new QLabel(this), "lblProductVersion", QStringLiteral("1.0")))
     , lblCopyright(MakeLabel(new QLabel(this), "lblCopyright", QStringLiteral("Copyright")))
     , lblWebsiteTitle(MakeLabel(new QLabel(this), "lblWebsiteTitle", QStringLiteral("Website:")))
-    , lblWebsite(new TLinkLabel(this))
+    , lblWebsite(new TlxLinkLabel(this))
     , lblEmailTitle(MakeLabel(new QLabel(this), "lblEmailTitle", QStringLiteral("E-mail:")))
-    , lblEmail(new TLinkLabel(this))
+    , lblEmail(new TlxLinkLabel(this))
     , slLocalization(new QFrame(this))
     , lblTranslatorTitle(MakeLabel(new QLabel(this), "lblTranslatorTitle", UntranslatedTranslatorTitle))
     , lblTranslator(MakeLabel(new QLabel(this), "lblTranslator", QStringLiteral("Translator")))
@@ -66,8 +66,8 @@ TAboutForm::TAboutForm(QWidget* owner)
     lblWebsiteTitle->setBuddy(lblWebsite);
     lblEmailTitle->setBuddy(lblEmail);
     lblTranslatorTitle->setBuddy(lblTranslator);
-    connect(lblWebsite, &TLinkLabel::Clicked, this, &TAboutForm::lblWebsiteClick);
-    connect(lblEmail, &TLinkLabel::Clicked, this, &TAboutForm::lblEmailClick);
+    connect(lblWebsite, &TlxLinkLabel::Clicked, this, &TAboutForm::lblWebsiteClick);
+    connect(lblEmail, &TlxLinkLabel::Clicked, this, &TAboutForm::lblEmailClick);
     slLocalization->setObjectName(QStringLiteral("slLocalization"));
     slLocalization->setFrameShape(QFrame::HLine);
     slLocalization->setFrameShadow(QFrame::Sunken);

@@ -8,7 +8,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class TLinkLabel;
+class TlxLinkLabel;
 class TlxVersionInfo;
 
 // The About dialog: the program's name, version and copyright, its web and
@@ -35,9 +35,9 @@ private:
     QLabel* lblProductVersion;
     QLabel* lblCopyright;
     QLabel* lblWebsiteTitle;
-    TLinkLabel* lblWebsite;
+    TlxLinkLabel* lblWebsite;
     QLabel* lblEmailTitle;
-    TLinkLabel* lblEmail;
+    TlxLinkLabel* lblEmail;
     QFrame* slLocalization;
     QLabel* lblTranslatorTitle;
     QLabel* lblTranslator;

@@ -28,6 +28,14 @@
 
 namespace {
 
+// The windows of these tests leave the background news and update check
+// alone; they count its starts.
+int BackgroundChecksStarted = 0;
+[[maybe_unused]] const bool BackgroundCheckCounted = [] {
+    TMainForm::BackgroundCheckStarter() = [] { ++BackgroundChecksStarted; };
+    return true;
+}();
+
 // The main window on a fresh home, with answers for its pickers and boxes.
 class MainFormTest : public ::testing::Test {
 protected:
@@ -77,6 +85,7 @@ protected:
         return true;
     }
 
+    const int checksBefore = BackgroundChecksStarted;
     TGuiTestEnvironment environment;
     TScopedFakeDialogs dialogs;
     std::unique_ptr<TMainForm> form;
@@ -86,6 +95,7 @@ protected:
 
 TEST_F(MainFormTest, AFreshWindow)
 {
+    EXPECT_EQ(BackgroundChecksStarted, checksBefore + 1);
     EXPECT_EQ(form->windowTitle(), "Convoy");
     EXPECT_EQ(form->size(), QSize(768, 540));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());

@@ -1,5 +1,5 @@
 #include "app/AppInfo.h"
-#include "gui/common/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 #include "gui/options/AboutForm.h"
 #include "i18n/lxMultiLang.h"
 #include "util/FileUtils.h"
@@ -121,8 +121,8 @@ TEST(AboutForm, LinksChangeColourUnderTheMouseAndOpen)
     TScopedShellRecorder shell;
     TAboutForm form(nullptr);
     form.show();
-    auto* website = form.findChild<TLinkLabel*>("lblWebsite");
-    auto* email = form.findChild<TLinkLabel*>("lblEmail");
+    auto* website = form.findChild<TlxLinkLabel*>("lblWebsite");
+    auto* email = form.findChild<TlxLinkLabel*>("lblEmail");
     website->setText("https://example.org/convoy");
     email->setText("help@example.org");
     EXPECT_EQ(website->palette().color(QPalette::WindowText), QColor(Qt::blue));

@@ -5,10 +5,10 @@
 // A label that acts as a link: blue with a hand cursor, red and underlined
 // while the mouse is over it; a left click emits Clicked. Its text is an
 // ordinary caption, translated like any label's.
-class TLinkLabel : public QLabel {
+class TlxLinkLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TLinkLabel(QWidget* parent = nullptr);
+    explicit TlxLinkLabel(QWidget* parent = nullptr);
 
     bool IsHot() const { return FHot; }
 

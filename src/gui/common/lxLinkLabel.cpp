@@ -1,9 +1,9 @@
-#include "gui/common/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-TLinkLabel::TLinkLabel(QWidget* parent)
+TlxLinkLabel::TlxLinkLabel(QWidget* parent)
     : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -12,7 +12,7 @@ TLinkLabel::TLinkLabel(QWidget* parent)
     SetHot(false);
 }
 
-void TLinkLabel::SetHot(bool hot)
+void TlxLinkLabel::SetHot(bool hot)
 {
     FHot = hot;
     QPalette colours = palette();
@@ -23,26 +23,26 @@ void TLinkLabel::SetHot(bool hot)
     setFont(underlined);
 }
 
-void TLinkLabel::enterEvent(QEnterEvent* event)
+void TlxLinkLabel::enterEvent(QEnterEvent* event)
 {
     SetHot(true);
     QLabel::enterEvent(event);
 }
 
-void TLinkLabel::leaveEvent(QEvent* event)
+void TlxLinkLabel::leaveEvent(QEvent* event)
 {
     SetHot(false);
     QLabel::leaveEvent(event);
 }
 
-void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)
+void TlxLinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit Clicked();
     QLabel::mouseReleaseEvent(event);
 }
 
-void TLinkLabel::keyPressEvent(QKeyEvent* event)
+void TlxLinkLabel::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit Clicked();
