@@ -104,12 +104,9 @@ inline std::string TurnedMp4(int degrees)
 // to 8x8 grey samples.
 inline std::vector<uint8_t> Thumbnail(const std::string& file)
 {
-    QProcess process;
-    process.start("ffmpeg", {"-v", "error", "-i", QString::fromStdString(file), "-frames:v", "1", "-vf",
-                             "scale=8:8,format=gray", "-f", "rawvideo", "-"});
-    process.waitForFinished(60000);
-    const QByteArray data = process.readAllStandardOutput();
-    return std::vector<uint8_t>(data.begin(), data.end());
+    const TToolResult shown = RunTool("ffmpeg", {"-nostdin", "-v", "error", "-i", file, "-frames:v", "1", "-vf",
+                                                 "scale=8:8,format=gray", "-f", "rawvideo", "-"});
+    return std::vector<uint8_t>(shown.Output.begin(), shown.Output.end());
 }
 
 struct TProbedStream {
