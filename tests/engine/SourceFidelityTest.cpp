@@ -11,15 +11,14 @@
 
 namespace {
 
-// ffprobe's JSON for the file: format and streams.
-QJsonObject ProbeJson(const std::string& file, const QStringList& extra = {})
+// ffprobe's JSON for the file: format and streams, or what `entries` asks.
+QJsonObject ProbeJson(
+    const std::string& file, std::vector<std::string> entries = { "-show_format", "-show_streams" })
 {
-    QStringList arguments { "-v", "error", "-print_format", "json", "-show_format", "-show_streams" };
-    arguments << extra << QString::fromStdString(file);
-    QProcess process;
-    process.start("ffprobe", arguments);
-    process.waitForFinished(60000);
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    std::vector<std::string> arguments { "-v", "error", "-print_format", "json" };
+    arguments.insert(arguments.end(), entries.begin(), entries.end());
+    arguments.push_back(file);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(RunTool("ffprobe", arguments).Output)).object();
 }
 
 // The file's tags as ffprobe reads them: the container's, or the first
@@ -216,12 +215,9 @@ struct TStreamTimes {
 
 TStreamTimes TimesOf(const std::string& file, const char* kind)
 {
-    QProcess process;
-    process.start("ffprobe",
-        { "-v", "error", "-select_streams", QString(kind) + ":0", "-show_entries",
-            "stream=start_time:packet=pts_time", "-of", "json", QString::fromStdString(file) });
-    process.waitForFinished(60000);
-    const QJsonObject json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject json = ProbeJson(file,
+        { "-select_streams", std::string(kind) + ":0", "-show_entries",
+            "stream=start_time:packet=pts_time" });
     TStreamTimes times;
     const QJsonArray streams = json["streams"].toArray();
     if (!streams.isEmpty())
