@@ -14,6 +14,6 @@ struct TConvertOptions {
     std::vector<std::string> Files;
 };
 
-// "--name value" and "--name=value"; "--" ends the options. False with
-// `problem` set on wrong usage.
+// "--name value" and "--name=value"; "--" ends the options; file and folder
+// names are made absolute. False with `problem` set on wrong usage.
 bool ParseConvertOptions(const std::vector<std::string>& args, TConvertOptions& options, std::string& problem);

@@ -266,6 +266,9 @@ private:
     static std::string QPHistogramText(float quality);
     std::string PSNRText(const TOutputStream& ost, bool isLast) const;
     double OutputPosition(const TOutputStream& ost) const;
+    // Audio or video with a position at every moment: what progress and the
+    // "t" limit are measured by.
+    bool IsContinuouslyTimed(const TOutputStream& ost) const;
     void WaitWhilePaused();
 
     // Video path (FFmpegVideo.cpp; the parts in VideoPath, VideoPreprocessor

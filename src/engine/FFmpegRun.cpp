@@ -6,7 +6,9 @@
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
 #include "probe/FFUtils.h"
+#include "util/StrUtils.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -229,6 +231,14 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
                                   position);
     if (name.size() > 1023)
         name.resize(1023);
+    // libx264 keeps its statistics in a file of its own: it takes the name,
+    // so that tasks running at once never share "x264_2pass.log".
+    const AVCodec* encoder = ost.Setup->Encoder;
+    const bool ownStatistics = encoder && std::strcmp(encoder->name, "libx264") == 0 && codec->priv_data;
+    if (ownStatistics && (codec->flags & AV_CODEC_FLAG_PASS1)) {
+        AVUtilLib.av_opt_set(codec->priv_data, "stats", name.c_str(), 0);
+        return;
+    }
     if (codec->flags & AV_CODEC_FLAG_PASS1) {
         ost.LogFile.reset(std::fopen(name.c_str(), "w"));
         if (!ost.LogFile)
@@ -238,6 +248,10 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
     std::ifstream in(name, std::ios::binary);
     if (!in)
         throw FFmpegException(FormatText("Cannot read log file %s for pass-2 encoding", name.c_str()));
+    if (ownStatistics) {
+        AVUtilLib.av_opt_set(codec->priv_data, "stats", name.c_str(), 0);
+        return;
+    }
     std::ostringstream content;
     content << in.rdbuf();
     const std::string text = content.str();
@@ -328,6 +342,24 @@ void TCustomFFmpeg::SetUpBitstreamFilters(TOutputStream& ost)
 
 void TCustomFFmpeg::MapMetadata()
 {
+    // Without maps every output describes itself as the first input does;
+    // tags set on the output itself win. The muxers turn the generic keys
+    // into their own (ID3 frames, MP4 atoms, Vorbis comments).
+    if (FSettings.MetaDataMaps.empty() && !FInputFiles.empty()) {
+        const AVDictionary* tags = FileTags(FInputFiles.front().Context.get());
+        static const char* const notCopied[] = {"duration", "creation_time", "encoder", "major_brand",
+                                                "minor_version", "compatible_brands"};
+        for (const AVDictionaryEntry* entry = nullptr;
+             (entry = AVUtilLib.av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX));) {
+            bool copied = true;
+            for (const char* key : notCopied)
+                copied = copied && !TStrUtils::SameText(entry->key, key);
+            if (!copied)
+                continue;
+            for (TOutputContextPtr& file : FOutputFiles)
+                AVUtilLib.av_dict_set(&file->metadata, entry->key, entry->value, AV_DICT_DONT_OVERWRITE);
+        }
+    }
     for (const TMetaDataMap& map : FSettings.MetaDataMaps) {
         if (map.OutFile < 0 || map.OutFile >= OutputFileCount()) {
             const std::string text = FormatText("Invalid output file index %d map_meta_data(%d,%d)", map.OutFile,

@@ -424,8 +424,13 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
     if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
         return fail(OpenErrorText(fileName, AVERROR(EDOM)));
-    if (!(format->flags & AVFMT_NOFILE) && OpenFileIO(&file->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
-        return fail(FormatText("Could not open '%s'", fileName.c_str()));
+    if (!(format->flags & AVFMT_NOFILE)) {
+        const int opened = OpenFileIO(&file->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr);
+        const std::string reason = opened < 0 ? ErrorReason(opened) : "";
+        if (opened < 0)
+            return fail(FormatText("Could not open '%s'%s%s", fileName.c_str(), reason.empty() ? "" : ": ",
+                                   reason.c_str()));
+    }
 
     file->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
     // Muxers that know a preload or a loop count take them as options.

@@ -62,9 +62,21 @@ std::string OpenErrorText(const std::string& fileName, int errorCode)
         text = "%s: no such file or directory";
         break;
     default:
+        // Anything else in the system's or the library's own words.
+        if (const std::string reason = ErrorReason(errorCode); !reason.empty())
+            return fileName + ": " + reason;
         break;
     }
     return FillFileName(text, fileName);
+}
+
+std::string ErrorReason(int errorCode)
+{
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (errorCode < 0 && AVUtilLib.av_strerror
+        && AVUtilLib.av_strerror(errorCode, reason, sizeof reason) == 0)
+        return reason;
+    return {};
 }
 
 std::string CodecDescription(const AVCodecParameters* parameters, bool encoder)
@@ -113,4 +125,16 @@ int DisplayRotation(const AVStream* stream)
     const double degrees = std::atan2(sine, cosine) * 180.0 / M_PI;
     const int quarter = static_cast<int>(std::lround(degrees / 90.0));
     return ((quarter % 4) + 4) % 4 * 90;
+}
+
+const AVDictionary* FileTags(const AVFormatContext* context)
+{
+    if (!context)
+        return nullptr;
+    if (AVUtilLib.av_dict_get(context->metadata, "", nullptr, AV_DICT_IGNORE_SUFFIX))
+        return context->metadata;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return context->streams[i]->metadata;
+    return context->metadata;
 }

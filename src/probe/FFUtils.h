@@ -7,9 +7,14 @@
 // Library results in words, for the probe, the engine and the player.
 
 // The text for a failed open of `fileName` with the library's error code:
-// "%s: no such file or directory", "%s: Unknown format" and so on; any code
-// without a text of its own gives "%s: Error while opening file".
+// "%s: no such file or directory", "%s: Unknown format" and so on; any other
+// code gives the reason the library or the system names for it ("%s: No
+// space left on device"), or "%s: Error while opening file" when none.
 std::string OpenErrorText(const std::string& fileName, int errorCode);
+
+// What the library or the system calls the failure ("No space left on
+// device", "Permission denied"); empty when it has no name for it.
+std::string ErrorReason(int errorCode);
 
 // "h264(H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10)": the short and long name of
 // the codec the library would use for the stream (its decoder, or its encoder
@@ -23,3 +28,7 @@ std::string MetadataValue(
 // The clockwise turn, in degrees (0, 90, 180 or 270), that shows the
 // stream's pictures upright: from its display matrix, 0 without one.
 int DisplayRotation(const AVStream* stream);
+
+// The tags that describe the whole file: the container's, or when it has none
+// those of the first audio stream (Ogg files keep their tags there).
+const AVDictionary* FileTags(const AVFormatContext* context);

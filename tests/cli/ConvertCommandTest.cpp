@@ -210,6 +210,19 @@ TEST_F(ConvertCommandTest, OverwriteHoldsForOneRunAndTheStoredFolderIsTheDefault
     EXPECT_TRUE(Assigned(out.Path() + "new/sub/a.mp3"));
 }
 
+TEST_F(ConvertCommandTest, RelativeNamesAreHandedOnAbsolute)
+{
+    // A name whose start looks like a protocol is still a file of the current folder.
+    Source("tone.wav", "Song: Live.wav");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(in.Path());
+    const TResult result = Convert({"--output", "converted", "Song: Live.wav"});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_TRUE(Assigned(in.Path() + "converted/Song: Live.mp3"));
+    EXPECT_NE(result.Out.find(in.Path() + "Song: Live.wav"), std::string::npos) << result.Out;
+}
+
 TEST_F(ConvertCommandTest, AnOutputFolderThatCannotBeMadeIsRefusedBeforeAnything)
 {
     const std::string wav = Source("tone.wav", "a.wav");

@@ -14,30 +14,10 @@ namespace {
 
 class TranscodeTest : public EngineTest {
 protected:
-    // Input options, input, output options, output, run; the error text of
-    // the first step that failed, empty on success.
     std::string Convert(const std::string& input, const std::string& output, const std::string& outputOptions,
                         const std::string& inputOptions = "")
     {
-        std::string error;
-        try {
-            Engine.ApplyOptionText(inputOptions, opGeneral);
-            if (!Engine.OpenInputFile(input)) {
-                error = Engine.LastErrMsg();
-            } else {
-                Engine.ApplyOptionText(outputOptions, opGeneral);
-                if (Engine.OpenOutputFile(output) < 0) {
-                    error = Engine.LastErrMsg();
-                } else {
-                    Engine.ApplyOptionText(outputOptions, opNewStreams);
-                    Engine.Transcode();
-                }
-            }
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        Engine.FreeMediaResources();
-        return error;
+        return RunConversion(Engine, input, output, outputOptions, inputOptions);
     }
 
     TempFolder Folder;
