@@ -5,6 +5,8 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
+# The project's own builds stop at any compiler warning.
+CMAKE_FLAGS ?= -DCONVOY_WERROR=ON
 
 .PHONY: deps configure build asan-build run test clean
 
@@ -12,7 +14,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) > /dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -20,7 +22,7 @@ build: configure
 # Core libraries and their tests only (no GUI), with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 asan-build: deps
-	@cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	@cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 		-DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCONVOY_SANITIZE=ON -DCONVOY_BUILD_GUI=OFF > /dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
