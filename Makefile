@@ -1,14 +1,21 @@
 # Convoy: the two commands of the README.
 #   make run    installs what is missing, builds, and starts the program
 #   make test   installs what is missing, builds, and runs every test, then
-#               runs the core libraries' tests again in a sanitizer build
+#               runs the core libraries' tests again in a sanitizer build and
+#               each fuzz target for a few seconds
+#   make fuzz   runs each fuzz target for FUZZ_SECONDS
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+# Seconds each fuzz target runs: FUZZ_SECONDS for `make fuzz`, the smoke time
+# for `make test`.
+FUZZ_SECONDS ?= 300
+FUZZ_SMOKE_SECONDS ?= 4
 JOBS ?= $(shell nproc)
 # The project's own builds stop at any compiler warning.
 CMAKE_FLAGS ?= -DCONVOY_WERROR=ON
 
-.PHONY: deps configure build asan-build run test clean
+.PHONY: deps configure build asan-build fuzz-build fuzz run test clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,12 +33,27 @@ asan-build: deps
 		-DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCONVOY_SANITIZE=ON -DCONVOY_BUILD_GUI=OFF > /dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
+# The libFuzzer targets (fuzz/), built with clang, the sanitizers and coverage
+# instrumentation; only the core libraries they drive, with line tables for
+# the reports and little optimisation, to keep the build short.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCONVOY_FUZZ=ON \
+		-DCONVOY_BUILD_GUI=OFF -DCONVOY_BUILD_TESTS=OFF > /dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target convoy_fuzzers
+
+# Runs every fuzz target for FUZZ_SECONDS.
+fuzz: fuzz-build
+	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 run: build
 	$(BUILD_DIR)/bin/convoy
 
-test: build asan-build
+test: build asan-build fuzz-build
 	@bash scripts/run-tests.sh $(BUILD_DIR)
 	@bash scripts/run-tests.sh $(ASAN_BUILD_DIR)
+	@bash scripts/run-fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
