@@ -6,8 +6,11 @@
 #include "cli/ConvertOptions.h"
 #include "cli/ConvertReport.h"
 #include "cli/DryRun.h"
+#include "cli/NotingEncoder.h"
+#include "cli/VerifyQueue.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/MediaEncoderAdapter.h"
+#include "i18n/OvxMessages.h"
 #include "i18n/lxMultiLang.h"
 #include "probe/CustomAVProbe.h"
 #include "profiles/ProfileCombo.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <ostream>
 #include <sched.h>
 #include <sys/statvfs.h>
@@ -62,18 +66,75 @@ bool WritableFolder(const std::string& folder)
     return TFileUtils::DirectoryExists(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// The checks of --verify: a finished file counts once its check has passed.
+class TChecks {
+public:
+    TChecks(const TConversionRun& run, const TNotingEncoder& notes, TConvertReport& report)
+        : FRun(run), FNotes(notes), FReport(report), FProblems(run.Rows().size()), FPassed(run.Rows().size())
+    {
+    }
+
+    void Start(int row)
+    {
+        const TConvertingRow& r = FRun.Rows()[static_cast<size_t>(row)];
+        const TNotingEncoder::TNote* note = FNotes.Note(row);
+        FQueue.Add(row, r.OutputFileName,
+                   note ? TVerifyExpectation::Of(note->Options, note->Source) : TVerifyExpectation{});
+        TFileEvent event = RowEvent(FRun, row, "verifying");
+        event.Text = CliText("CliVerifying");
+        FReport.File(event);
+    }
+
+    void TakeResults()
+    {
+        for (const TVerifyQueue::TResult& result : FQueue.TakeResults()) {
+            const auto row = static_cast<size_t>(result.Row);
+            TFileEvent event = RowEvent(FRun, result.Row);
+            if (result.Checked && result.Problem.empty()) {
+                FPassed[row] = true;
+                event.State = "finished";
+                event.Text = CliText("CliVerified");
+            } else {
+                FProblems[row] = result.Checked ? CliText("CliVerifyFailedFmt", {result.Problem})
+                                                : CliText("CliNotVerified");
+                event.State = "failed";
+                event.Text = TOvxRSStore::Instance().ConvertResult_Error();
+                event.Message = FProblems[row];
+            }
+            FReport.File(event);
+        }
+    }
+
+    bool Done() const { return FQueue.Done(); }
+    bool HasResults() const { return FQueue.HasResults(); }
+    void Cancel() { FQueue.Cancel(); }
+    bool Passed(int row) const { return FPassed[static_cast<size_t>(row)]; }
+    const std::string& Problem(int row) const { return FProblems[static_cast<size_t>(row)]; }
+
+private:
+    const TConversionRun& FRun;
+    const TNotingEncoder& FNotes;
+    TConvertReport& FReport;
+    std::vector<std::string> FProblems;  // per row, why its check failed
+    std::vector<bool> FPassed;
+    TVerifyQueue FQueue;
+};
+
 // Answers the exit code.
-int Summarise(const TConversionRun& run, int fileCount, const std::string& folder, TConvertReport& report)
+int Summarise(const TConversionRun& run, const TChecks* checks, bool stopped, int fileCount,
+              const std::string& folder, TConvertReport& report)
 {
     TRunSummary summary;
     summary.FileCount = fileCount;
-    summary.Stopped = run.Stopped();
+    summary.Stopped = stopped;
     summary.Percent = run.Position();
     summary.OutputFolder = folder;
-    for (const TConvertingRow& row : run.Rows()) {
-        const bool done = row.Result == TConvertingRow::crFinished;
+    for (int i = 0; i < static_cast<int>(run.Rows().size()); ++i) {
+        const TConvertingRow& row = run.Rows()[static_cast<size_t>(i)];
+        const bool done = row.Result == TConvertingRow::crFinished && (!checks || checks->Passed(i));
+        const std::string& problem = checks ? checks->Problem(i) : std::string();
         summary.Converted += done ? 1 : 0;
-        summary.Files.push_back({done, row.SourceFileName, row.OutputFileName, row.Message});
+        summary.Files.push_back({done, row.SourceFileName, row.OutputFileName, problem.empty() ? row.Message : problem});
     }
     for (const TFileEvent& event : SkippedEvents(run))
         summary.Skipped.push_back({false, event.File, "", event.Message});
@@ -94,24 +155,43 @@ int Convert(const TConvertOptions& options, TProfile& profile, TConversionSettin
     TToBeConvertedFileList list;
     for (const std::string& file : options.Files)
         list.Add(file, profile.Clone());
-    TConversionRun run(list, environment.CreateEncoder(), std::move(settings), 100);
+    auto encoder = std::make_unique<TNotingEncoder>(environment.CreateEncoder(), false);
+    const TNotingEncoder& notes = *encoder;
+    TConversionRun run(list, std::move(encoder), std::move(settings), 100);
     report.Run("profile", CliText("CliProfileFmt", {profile.DisplayName()}));
     for (int row = 0; row < static_cast<int>(run.Rows().size()); ++row)
         report.File(RowEvent(run, row));
     for (const TFileEvent& event : SkippedEvents(run))
         report.File(event);
 
-    run.SetEvents({[&](int row) { report.File(RowEvent(run, row)); },
+    std::optional<TChecks> checks;
+    if (options.Verify)
+        checks.emplace(run, notes, report);
+    run.SetEvents({[&](int row) {
+                       if (checks && run.Rows()[static_cast<size_t>(row)].Result == TConvertingRow::crFinished)
+                           checks->Start(row);
+                       else
+                           report.File(RowEvent(run, row));
+                   },
                    [&](int position) { report.Overall(position); }, nullptr});
     run.Start();
-    while (!run.Ended()) {
-        TSyncCall::WaitWhileServing([&] { return run.Ended() || (Interrupted && !run.Stopped()); });
-        if (Interrupted && !run.Stopped()) {
+    bool stopping = false;
+    const auto ended = [&] { return run.Ended() && (!checks || checks->Done()); };
+    while (!ended()) {
+        TSyncCall::WaitWhileServing(
+            [&] { return ended() || (checks && checks->HasResults()) || (Interrupted && !stopping); });
+        if (checks)
+            checks->TakeResults();
+        if (Interrupted && !stopping) {
+            stopping = true;
             report.Run("interrupted", CliText("CliInterrupted"));
+            if (checks)
+                checks->Cancel();
             run.Stop();
         }
     }
-    return Summarise(run, static_cast<int>(options.Files.size()), folder, report);
+    return Summarise(run, checks ? &*checks : nullptr, stopping, static_cast<int>(options.Files.size()), folder,
+                     report);
 }
 
 // The profile named on the command line, the stored last used one, or the

@@ -4,61 +4,13 @@
 #include "cli/CliCommand.h"
 #include "cli/ConvertOptions.h"
 #include "cli/ConvertReport.h"
+#include "cli/NotingEncoder.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputSizeEstimate.h"
-#include "probe/AVProbe.h"
 #include "profiles/Profile.h"
 #include "util/FileUtils.h"
 
-#include <map>
 #include <unistd.h>
-
-namespace {
-
-// The encoding component of a dry run: sources are probed and queued as for
-// a run, but no output is created; what each output would take is noted
-// instead. No task is ever started.
-class TPlanningEncoder : public IConversionEncoder {
-public:
-    explicit TPlanningEncoder(std::unique_ptr<IConversionEncoder> inner) : FInner(std::move(inner)) {}
-
-    int64_t EstimatedSize(int index) const
-    {
-        const auto found = FEstimates.find(index);
-        return found == FEstimates.end() ? 0 : found->second;
-    }
-
-    bool LoadLibraries(const std::string& folder) override { return FInner->LoadLibraries(folder); }
-    TAVProbe& Probe() override { return FInner->Probe(); }
-    int QueueInput(const std::string& fileName, TInputOptions* options) override
-    {
-        return FInner->QueueInput(fileName, options);
-    }
-    // The run asks while the source is open in the probe.
-    bool AssignOutput(int index, const std::string&, TOutputOptions* options) override
-    {
-        FEstimates[index] = EstimateOutputSize(*options, TSourceFacts::Of(FInner->Probe()));
-        return true;
-    }
-    void DiscardTask(int index) override { FInner->DiscardTask(index); }
-    void DiscardAllTasks() override { FInner->DiscardAllTasks(); }
-    void SetCodecThreadCount(int count) override { FInner->SetCodecThreadCount(count); }
-    void StartTasks(int) override {}
-    void PauseAll() override {}
-    void ResumeAll() override {}
-    void StopAll(bool wait) override { FInner->StopAll(wait); }
-    std::string LastErrMsg() const override { return FInner->LastErrMsg(); }
-    void SetEvents(TProgressEvent onProgress, TTerminateEvent onTerminate) override
-    {
-        FInner->SetEvents(std::move(onProgress), std::move(onTerminate));
-    }
-
-private:
-    std::unique_ptr<IConversionEncoder> FInner;
-    std::map<int, int64_t> FEstimates;
-};
-
-}  // namespace
 
 int PlanConvert(const TConvertOptions& options, TProfile& profile, TConversionSettings settings,
                 TConvertReport& report, const TConvertEnvironment& environment)
@@ -73,8 +25,8 @@ int PlanConvert(const TConvertOptions& options, TProfile& profile, TConversionSe
     TToBeConvertedFileList list;
     for (const std::string& file : options.Files)
         list.Add(file, profile.Clone());
-    auto encoder = std::make_unique<TPlanningEncoder>(environment.CreateEncoder());
-    const TPlanningEncoder& plan = *encoder;
+    auto encoder = std::make_unique<TNotingEncoder>(environment.CreateEncoder(), true);
+    const TNotingEncoder& notes = *encoder;
     const TConversionRun run(list, std::move(encoder), std::move(settings), 100);
 
     report.Run("note", CliText("CliDryRun"));
@@ -92,7 +44,8 @@ int PlanConvert(const TConvertOptions& options, TProfile& profile, TConversionSe
             replaced += std::max<int64_t>(0, TFileUtils::FileSize(event.Output));
         }
         report.File(event);
-        estimate += plan.EstimatedSize(row);
+        if (const TNotingEncoder::TNote* note = notes.Note(row))
+            estimate += EstimateOutputSize(note->Options, note->Source);
     }
     const std::vector<TFileEvent> skipped = SkippedEvents(run);
     for (const TFileEvent& event : skipped)

@@ -50,6 +50,15 @@ const TMessageTable& TOvxRSStore::Messages()
         {"CliNotVerified", "not verified: the run was stopped"},
         {"CliWarningFmt", "Warning: %0:s"},
         {"CliUnknownSize", "unknown"},
+        // checks of converted files
+        {"VerifyCannotOpenFmt", "the output cannot be opened: %0:s"},
+        {"VerifyNoVideo", "the output has no video stream"},
+        {"VerifyNoAudio", "the output has no audio stream"},
+        {"VerifyNoDecoderFmt", "stream #%0:s of the output cannot be decoded"},
+        {"VerifyReadErrorFmt", "the output cannot be read to its end: %0:s"},
+        {"VerifyDecodeErrorFmt", "stream #%0:s fails to decode after %1:s s: %2:s"},
+        {"VerifyNothingDecoded", "the output holds no audio or video that decodes"},
+        {"VerifyDurationFmt", "the output lasts %0:s s instead of %1:s s"},
     };
     return messages;
 }

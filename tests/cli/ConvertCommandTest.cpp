@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <filesystem>
 #include <sstream>
@@ -53,6 +54,7 @@ protected:
             auto encoder = std::make_unique<TFakeEncoder>();
             encoder->AutoRun = true;
             encoder->FailOutputs = failOutputs;
+            encoder->OutputCopies = outputCopies;
             calls = encoder->Log;
             return encoder;
         };
@@ -71,6 +73,7 @@ protected:
     TempFolder in;
     TempFolder out;
     std::set<std::string> failOutputs;
+    std::map<std::string, std::string> outputCopies;  // output -> the file it gets
     std::shared_ptr<std::vector<std::string>> calls;
 
     bool Assigned(const std::string& outputName) const
@@ -420,4 +423,54 @@ TEST_F(ConvertCommandTest, TheTextFollowsTheLanguageTheUserChose)
           std::string("[1/1] a.wav: Fertig\n"), std::string("1 von 2 Dateien konvertiert\n"),
           "  fertig: " + wav + " -> " + out.Path() + "a.mp3\n", "  nicht konvertiert: " + text + ": "})
         EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
+}
+
+TEST_F(ConvertCommandTest, VerifyDecodesEachOutputAndFailsWhatIsNotSound)
+{
+    // The stand-in encoder gives each output a prepared file.
+    const std::string tone = MediaFixtures::Path("tone.wav");  // 1.5 s
+    const std::string cut = in.Path() + "cut.wav";
+    std::filesystem::copy_file(tone, cut);
+    // Cut after 0.6 s, on a sample's edge: the header still tells 1.5 s.
+    std::filesystem::resize_file(cut, std::filesystem::file_size(tone) - 22050 * 4 * 9 / 10);
+    const std::string damaged = in.Path() + "damaged.flac";
+    {
+        std::string bytes = TempFolder::Read(MediaFixtures::Path("tone.flac"));
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    const std::string good = Source("tone.wav", "good.wav");
+    const std::string truncated = Source("tone.wav", "truncated.wav");
+    const std::string text = Source("tone.wav", "text.wav");
+    const std::string broken = Source("tone.flac", "broken.flac");
+    outputCopies = {{out.Path() + "good.wav", tone},
+                    {out.Path() + "truncated.wav", cut},
+                    {out.Path() + "broken.wav", damaged}};
+    TResult result =
+        Convert({"--verify", "--jobs", "1", "--profile", "WAV Audio (.wav)", "--output", out.Path(), good, truncated,
+                 text, broken});
+    EXPECT_EQ(result.ExitCode, 1);
+    for (const std::string& line :
+         {std::string("[1/4] good.wav: Verifying\n"), std::string("[1/4] good.wav: Verified\n"),
+          std::string("[2/4] truncated.wav: Error: verification failed: the output lasts 0.60 s instead of 1.50 s\n"),
+          std::string("[3/4] text.wav: Error: verification failed: the output cannot be opened: "),
+          std::string("[4/4] broken.flac: Error: verification failed: stream #0 fails to decode after "),
+          std::string("Converted 1 of 4 files\n"), "  done: " + good + " -> " + out.Path() + "good.wav\n",
+          "  failed: " + truncated + ": verification failed: the output lasts"})
+        EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
+    // What failed is kept for inspection.
+    for (const char* name : {"truncated.wav", "text.wav", "broken.wav"})
+        EXPECT_TRUE(TFileUtils::FileExists(out.Path() + name)) << name;
+
+    // A stream that the profile asks for is missing.
+    const std::string video = Source("av.mp4", "clip.mp4");
+    outputCopies = {{out.Path() + "clip.mp4", MediaFixtures::Path("tone.mp3")}};
+    result = Convert({"--verify", "--json", "--profile", "MP4 Video (H.264 + AAC) (.mp4)", "--output", out.Path(),
+                      video});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Out.find(R"("message":"verification failed: the output has no video stream","output":")"
+                              + out.Path() + R"(clip.mp4","percent":100,"state":"failed"})"),
+              std::string::npos)
+        << result.Out;
 }

@@ -218,8 +218,9 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
             ExpectOutput(*c, folder + "song" + ext, audioSeconds);
     };
     for (const TProfileCase& c : ProfileCases) {
+        // Every output is checked by the program's own decoders, too.
         std::vector<std::string> args{"--profile", std::string(CONVOY_PROGRAM_DIR "/Profiles/") + c.File,
-                                      "--output", out.Path() + c.File, "--jobs", "2", video};
+                                      "--output", out.Path() + c.File, "--jobs", "2", "--verify", video};
         if (!*c.VideoCodec)
             args.push_back(audio);
         running.push_back({&c, cli.Start(args)});
