@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Writes a small seed corpus for one fuzz target into a folder.
+# Writes a small seed corpus for one fuzz target into a folder, and for some
+# kinds a dictionary of the input's words beside it (FOLDER.dict).
 #   make-seeds.sh KIND FOLDER SOURCE_DIR
 # KIND: media (tiny files made with the ffmpeg tool), options (option text),
 # language (language files), profiles (profile files).
 set -euo pipefail
 kind=$1 folder=$2 source_dir=$3
-rm -rf "$folder"
+rm -rf "$folder" "$folder.dict"
 mkdir -p "$folder"
 
 case $kind in
@@ -38,6 +39,14 @@ g=250\nqmin=10\nqmax=51\nbf=3\nflags=+loop\ncoder=1\nme_method=hex
 vol=$200\naspect=1.7777\nvfilters=scale=160:120
 metadata=title=Tone\ntimestamp=now\nrecording_time=2000
 TEXT
+  # Every option the engine knows, once as a seed and as a dictionary.
+  names=$(grep -o 'CONVOY_OPTION("[^"]*")' "$source_dir/src/engine/FFmpegOptions.cpp" | cut -d'"' -f2)
+  for name in $names; do
+    [ "$name" = vhook ] || printf '%s=1\n' "$name"
+  done > "$folder/every-option"
+  for name in $names; do
+    printf '"%s="\n' "$name"
+  done > "$folder.dict"
   ;;
 language)
   # Without the byte-order mark: the target puts it in front of every input.

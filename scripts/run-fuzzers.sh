@@ -15,9 +15,11 @@ for fuzzer in "$build_dir"/fuzz-bin/*_fuzzer; do
   corpus="$build_dir/fuzz-corpus/$name"
   log="$build_dir/fuzz-findings/$name.log"
   mkdir -p "$corpus"
+  options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1
+           -artifact_prefix="$findings/$name-")
+  [ -f "$build_dir/fuzz-seeds/$name.dict" ] && options+=(-dict="$build_dir/fuzz-seeds/$name.dict")
   start=$(date +%s)
-  if "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-      -artifact_prefix="$findings/$name-" "$corpus" "$build_dir/fuzz-seeds/$name" > "$log" 2>&1; then
+  if "$fuzzer" "${options[@]}" "$corpus" "$build_dir/fuzz-seeds/$name" > "$log" 2>&1; then
     echo "$name: $(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || echo '?') runs in $(($(date +%s) - start)) s, no findings"
   else
     echo "$name: FAILED (log: $log)"
