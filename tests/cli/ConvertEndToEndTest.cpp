@@ -203,7 +203,7 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
 
     TempFolder out;
     TCli cli;
-    // Two programs at a time, each running its files at once.
+    // Two programs at a time.
     std::vector<std::pair<const TProfileCase*, QProcess*>> running;
     const auto finishOldest = [&] {
         const auto [c, process] = running.front();
@@ -218,9 +218,11 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
             ExpectOutput(*c, folder + "song" + ext, audioSeconds);
     };
     for (const TProfileCase& c : ProfileCases) {
-        // Every output is checked by the program's own decoders, too.
+        // The default schedule: a video alone leaves its codec threads to the
+        // libraries, two audio files share the cores. Every output is
+        // checked by the program's own decoders, too.
         std::vector<std::string> args{"--profile", std::string(CONVOY_PROGRAM_DIR "/Profiles/") + c.File,
-                                      "--output", out.Path() + c.File, "--jobs", "2", "--verify", video};
+                                      "--output", out.Path() + c.File, "--verify", video};
         if (!*c.VideoCodec)
             args.push_back(audio);
         running.push_back({&c, cli.Start(args)});
