@@ -261,7 +261,8 @@ TSchedule ChooseSchedule(int fileCount, int requestedJobs, int cores)
 {
     cores = std::max(1, cores);
     TSchedule schedule;
-    schedule.Jobs = requestedJobs > 0 ? requestedJobs : std::clamp(fileCount, 1, cores);
+    // More jobs than files would leave cores idle that the codecs could use.
+    schedule.Jobs = std::clamp(fileCount, 1, requestedJobs > 0 ? requestedJobs : cores);
     // A task that runs alone has the machine to itself: its codecs take as
     // many threads as the libraries find useful, as the ffmpeg tool's do.
     schedule.CodecThreads = schedule.Jobs == 1 && cores > 1 ? 0 : std::max(1, cores / schedule.Jobs);

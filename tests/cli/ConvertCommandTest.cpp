@@ -177,20 +177,24 @@ TEST_F(ConvertCommandTest, PrintsEveryStateChangeTheOverallProgressAndASummary)
 TEST_F(ConvertCommandTest, JobsShareTheCoresBetweenTheirCodecs)
 {
     const std::string wav = Source("tone.wav", "a.wav");
+    const std::string flac = Source("tone.flac", "b.flac");
+    const std::string mp3 = Source("tone.mp3", "c.mp3");
     struct TCase {
-        std::vector<std::string> Jobs;
+        std::vector<std::string> Args;
         const char* Start;
         const char* Threads;
     };
+    // Four cores.
     const TCase cases[] = {
-        {{}, "StartTasks 1", "SetCodecThreadCount 0"},
-        {{"--jobs", "1"}, "StartTasks 1", "SetCodecThreadCount 0"},
-        {{"--jobs=2"}, "StartTasks 2", "SetCodecThreadCount 2"},
-        {{"--jobs", "8"}, "StartTasks 8", "SetCodecThreadCount 1"},
+        {{wav}, "StartTasks 1", "SetCodecThreadCount 0"},
+        {{wav, flac, mp3}, "StartTasks 3", "SetCodecThreadCount 1"},
+        {{"--jobs", "1", wav, flac}, "StartTasks 1", "SetCodecThreadCount 0"},
+        {{"--jobs=2", wav, flac, mp3}, "StartTasks 2", "SetCodecThreadCount 2"},
+        {{"--jobs", "8", wav, flac}, "StartTasks 2", "SetCodecThreadCount 2"},
     };
     for (const TCase& c : cases) {
-        std::vector<std::string> args = c.Jobs;
-        args.insert(args.end(), {"--output", out.Path(), "--overwrite", wav});
+        std::vector<std::string> args{"--output", out.Path(), "--overwrite"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
         ASSERT_EQ(Convert(args).ExitCode, 0);
         const std::vector<std::string>& run = *calls;  // this run's encoder
         // The thread count is set before the task is queued, the start comes after.
@@ -215,7 +219,9 @@ TEST(ConvertSchedule, OneFileGetsTheMachineAndABatchSharesIt)
         {3, 0, 4, 3, 1},
         {2, 0, 8, 2, 4},
         {5, 1, 4, 1, 0},
-        {1, 3, 4, 3, 1},
+        {1, 3, 4, 1, 0},  // more jobs asked for than there are files
+        {2, 8, 8, 2, 4},
+        {6, 3, 4, 3, 1},
         {4, 0, 0, 1, 1},  // the cores unknown
     };
     for (const TCase& c : cases) {
