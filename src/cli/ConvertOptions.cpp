@@ -29,8 +29,12 @@ bool ParseConvertOptions(const std::vector<std::string>& args, TConvertOptions& 
             optionsEnded = true;
             continue;
         }
-        if (arg == "--overwrite") {
-            options.Overwrite = true;
+        if (bool* flag = arg == "--overwrite" ? &options.Overwrite
+                         : arg == "--dry-run" ? &options.DryRun
+                         : arg == "--verify"  ? &options.Verify
+                         : arg == "--json"    ? &options.Json
+                                              : nullptr) {
+            *flag = true;
             continue;
         }
         const size_t equals = arg.find('=');

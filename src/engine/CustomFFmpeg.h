@@ -138,8 +138,9 @@ public:
 
     // Microseconds between two progress reports.
     void SetProgressInterval(int64_t microseconds) { FProgressInterval = microseconds; }
-    // Codec threads of decoders and encoders (the run-level setting).
-    void SetThreadCount(int count) { FSettings.ThreadCount = count < 1 ? 1 : count; }
+    // Codec threads of decoders and encoders (the run-level setting); 0
+    // lets the libraries choose.
+    void SetThreadCount(int count) { FSettings.ThreadCount = count < 0 ? 0 : count; }
 
     TEngineCallbacks Callbacks;
 

@@ -153,6 +153,6 @@ struct TFFmpegSettings {
     TBitstreamFilterChain SubtitleBitstreamFilters;
 
     // Run
-    int ThreadCount = 1;  // codec threads; set by the conversion run, not by option text
+    int ThreadCount = 1;  // codec threads (0: the libraries choose); set by the conversion run, not by option text
     int BitBufferSize = DefaultBitBufferSize;  // encoder output buffer, bytes
 };

@@ -119,8 +119,10 @@
     X(avformat_query_codec)             \
     X(avformat_seek_file)               \
     X(avformat_write_header)            \
+    X(avio_alloc_context)               \
     X(avio_close)                       \
     X(avio_closep)                      \
+    X(avio_context_free)                \
     X(avio_enum_protocols)              \
     X(avio_open)                        \
     X(avio_open2)                       \
