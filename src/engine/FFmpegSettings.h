@@ -43,6 +43,11 @@ inline constexpr int MaxStreams = 20;
 inline constexpr int MaxStreamMaps = 400;
 inline constexpr int MaxMetaDataMaps = 20;
 inline constexpr int DefaultBitBufferSize = 262144;
+// The largest jump of a stream's timestamps taken as a real gap in a format
+// whose timestamps run on (and the longest one video picture is repeated to
+// fill a gap). A longer jump is mostly a damaged timestamp, a flipped byte
+// that moves a packet by days, and is taken out as a discontinuity.
+inline constexpr double MaxTimestampJumpSeconds = 60.0;
 
 struct TFFmpegSettings {
     // Files, formats and timing

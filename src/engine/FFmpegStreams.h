@@ -53,6 +53,7 @@ struct TInputFileRecord {
     bool EOFReached = false;
     int FirstStream = 0;
     int StreamCount = 0;
+    int64_t Clock = AV_NOPTS_VALUE;  // the last audio or video dts read, microseconds
 };
 
 struct TInputStream {

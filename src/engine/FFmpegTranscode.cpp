@@ -125,21 +125,43 @@ void TCustomFFmpeg::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket*
         if (packet->dts != AV_NOPTS_VALUE)
             packet->dts = std::llround(static_cast<double>(packet->dts) * file.TSScale[index]);
     }
-    if (packet->dts == AV_NOPTS_VALUE || ist.NextPts == AV_NOPTS_VALUE ||
-        !(file.Context->iformat->flags & AVFMT_TS_DISCONT) || FSettings.CopyTS)
+    if (packet->dts == AV_NOPTS_VALUE || FSettings.CopyTS)
         return;
-    const int64_t dts = AVUtilLib.av_rescale_q(packet->dts, base, MicrosecondBase);
-    const int64_t delta = dts - ist.NextPts;
-    if (std::llabs(delta) > static_cast<int64_t>(FSettings.DtsDeltaThreshold * 1000000) || dts + 1 < ist.Pts) {
-        file.TSOffset -= delta;
-        if (FSettings.Verbose > 2)
-            Log(elVerbose, FormatText("timestamp discontinuity %d, new offset= %d", static_cast<int>(delta),
-                                      static_cast<int>(file.TSOffset)));
-        const int64_t shift = AVUtilLib.av_rescale_q(delta, MicrosecondBase, base);
-        packet->dts -= shift;
-        if (packet->pts != AV_NOPTS_VALUE)
-            packet->pts -= shift;
+    // Formats whose timestamps may start anew take any jump beyond the
+    // threshold out; in the others only a damaged timestamp jumps that far,
+    // away from where both its stream and the whole file are.
+    TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
+    const AVMediaType type = ist.Stream->codecpar->codec_type;
+    const bool timed = (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) &&
+                       !(ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    const bool restarts = file.Context->iformat->flags & AVFMT_TS_DISCONT;
+    int64_t dts = AVUtilLib.av_rescale_q(packet->dts, base, MicrosecondBase);
+    if (ist.NextPts != AV_NOPTS_VALUE && (restarts || timed)) {
+        const int64_t delta = dts - ist.NextPts;
+        const auto beyond = [](int64_t distance, double seconds) {
+            return static_cast<double>(std::llabs(distance)) > seconds * 1000000.0;
+        };
+        const bool jumped =
+            restarts ? beyond(delta, FSettings.DtsDeltaThreshold) || dts + 1 < ist.Pts
+                     : beyond(delta, MaxTimestampJumpSeconds) && record.Clock != AV_NOPTS_VALUE &&
+                           beyond(dts - record.Clock, MaxTimestampJumpSeconds);
+        if (jumped) {
+            file.TSOffset -= delta;
+            if (!restarts)
+                Log(elWarning, FormatText("Input stream #%d.%d: timestamp jump of %.3f s taken as a discontinuity",
+                                          ist.FileIndex, ist.StreamIndex, static_cast<double>(delta) / 1000000.0));
+            else if (FSettings.Verbose > 2)
+                Log(elVerbose, FormatText("timestamp discontinuity %d, new offset= %d", static_cast<int>(delta),
+                                          static_cast<int>(file.TSOffset)));
+            const int64_t shift = AVUtilLib.av_rescale_q(delta, MicrosecondBase, base);
+            packet->dts -= shift;
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts -= shift;
+            dts -= delta;
+        }
     }
+    if (timed)
+        record.Clock = dts;
 }
 
 bool TCustomFFmpeg::Transcode()

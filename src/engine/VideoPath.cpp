@@ -112,6 +112,16 @@ bool TVideoPath::SetUp(AVCodecContext* encoder, AVStream* stream, const AVCodecC
     FVariableRate = variableRate;
     FFileIndex = fileIndex;
     FStreamIndex = streamIndex;
+    // What the stream information could not tell (a damaged or cut stream)
+    // no scaler or filter can be made for.
+    if (decoder->pix_fmt == AV_PIX_FMT_NONE || !AVUtilLib.av_pix_fmt_desc_get(decoder->pix_fmt))
+        throw FFmpegException(FormatText("Input stream #%d.%d: the pixel format of the video is unknown, the stream "
+                                         "cannot be decoded (damaged or incomplete file?)",
+                                         fileIndex, streamIndex));
+    if (decoder->width <= 0 || decoder->height <= 0)
+        throw FFmpegException(FormatText("Input stream #%d.%d: the frame size of the video is unknown, the stream "
+                                         "cannot be decoded (damaged or incomplete file?)",
+                                         fileIndex, streamIndex));
     AllocatePicture();
     SetBands();
     FResampleNeeded = encoder->width != decoder->width - FLeftBand - FRightBand + FPadLeft + FPadRight ||
@@ -342,12 +352,22 @@ int TVideoPath::FrameCount(double syncIpts, int64_t& syncOpts)
 {
     const double timeBase = av_q2d(FEncoder->time_base);
     const int method = FSettings.VideoSyncMethod;
+    syncIpts += FClockShift;
     if (!(method > 0 || (method != 0 && timeBase > 0.001))) {
         syncOpts = std::llround(syncIpts / timeBase);
         return 1;
     }
     int frames = 1;
-    const double vdelta = syncIpts / timeBase - static_cast<double>(syncOpts);
+    double vdelta = syncIpts / timeBase - static_cast<double>(syncOpts);
+    // A picture far from its place follows the last one, and the pictures
+    // after it keep their distance to it.
+    if (std::fabs(vdelta) > std::max(MaxTimestampJumpSeconds / timeBase, 1.0)) {
+        const double jump = vdelta * timeBase;
+        FClockShift -= jump;
+        vdelta = 0.0;
+        FLog(elWarning, FormatText("Input stream #%d.%d: timestamp jump of %.3f s taken as a discontinuity",
+                                   FFileIndex, FStreamIndex, jump));
+    }
     if (vdelta < -1.1) {
         frames = 0;
     } else if (method == 2 || (method < 0 && FVariableRate)) {

@@ -40,6 +40,8 @@ public:
     // How many times the next picture goes to the encoder (0: dropped) by
     // the video sync method. syncIpts: where the sync input stream is
     // (seconds since the start); syncOpts: the output position in frames.
+    // A picture fills a gap of at most a minute; a longer jump of the
+    // timestamps, either way, is logged and the picture follows the last.
     int FrameCount(double syncIpts, int64_t& syncOpts);
     int Duplicated() const { return FDuplicated; }
     int Dropped() const { return FDropped; }
@@ -117,4 +119,5 @@ private:
     TFramePtr FFiltered;
     int FDuplicated = 0;
     int FDropped = 0;
+    double FClockShift = 0.0;  // seconds, the sum of the jumps taken out
 };

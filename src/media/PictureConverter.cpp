@@ -21,6 +21,15 @@ bool TPictureConverter::Prepare(int width, int height, AVPixelFormat format)
     const TKind source{format, width, height};
     if (FScaler && source == FSource)
         return true;
+    // libswscale aborts the process on a format it has no description of
+    // (a damaged stream's, still unknown) instead of failing.
+    const auto known = [](const TKind& kind) {
+        return kind.Width > 0 && kind.Height > 0 && AVUtilLib.av_pix_fmt_desc_get(kind.Format);
+    };
+    if (!known(source) || !known(FTarget)) {
+        Reset();
+        return false;
+    }
     FScaler.reset(SwScaleLib.sws_getContext(width, height, format, FTarget.Width, FTarget.Height, FTarget.Format,
                                             FFlags, nullptr, nullptr, nullptr));
     FSource = FScaler ? source : TKind{};

@@ -71,6 +71,11 @@ TEST_F(PictureConverterTest, APictureOfTheTargetsKindIsCopiedAndAnImpossibleOneR
         EXPECT_EQ(target->data[p][3 * target->linesize[p] + 5], source->data[p][0]);
 
     EXPECT_FALSE(converter.Prepare(0, 0, AV_PIX_FMT_YUV420P));
+    // A format nobody could tell (a damaged stream's) is refused, not
+    // handed to libswscale, which would abort; so is a target without one.
+    EXPECT_FALSE(converter.Prepare(16, 16, AV_PIX_FMT_NONE));
+    converter.SetTarget(AV_PIX_FMT_NONE, 16, 16);
+    EXPECT_FALSE(converter.Prepare(16, 16, AV_PIX_FMT_YUV420P));
 }
 
 }  // namespace

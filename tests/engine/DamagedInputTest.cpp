@@ -1,0 +1,142 @@
+// Damaged sources: streams the stream information could not describe fail
+// their task with a reason instead of taking the process down, and damaged
+// timestamps neither make the video path repeat a picture for days nor
+// leave the sound behind.
+
+#include "EngineTestSupport.h"
+#include "MediaFixtures.h"
+#include "support/TempFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+std::string ReadBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string WriteBytes(const std::string& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// A Matroska file cut a little into its first cluster: the track says MPEG-4
+// video of 96x64, but no whole picture follows, so its pixel format stays
+// unknown.
+std::string HeaderOnlyMkv(const std::string& folder)
+{
+    const std::string whole = MediaFixture(
+        "header-only-source.mkv",
+        {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10:duration=1", "-c:v", "mpeg4", "-q:v", "8"});
+    const std::string bytes = ReadBytes(whole);
+    const size_t cluster = bytes.find("\x1F\x43\xB6\x75");
+    EXPECT_NE(cluster, std::string::npos);
+    return WriteBytes(folder + "header-only.mkv", bytes.substr(0, cluster + 32));
+}
+
+// Two seconds of 96x64 pictures at 10 per second and a tone, in FLV.
+std::string SmallFlv()
+{
+    return MediaFixture("small.flv", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10:duration=2", "-f", "lavfi",
+                                      "-i", "sine=frequency=440:sample_rate=11025:duration=2", "-c:v", "flv1", "-q:v",
+                                      "8", "-c:a", "libmp3lame", "-b:a", "24k", "-shortest"});
+}
+
+struct TFlvTag {
+    int Type;  // 8 sound, 9 picture
+    int Index;  // among the tags of its type
+    uint32_t Time;  // milliseconds
+};
+
+// The FLV with `jump` milliseconds added to the time of every sound and
+// picture tag `chosen` picks.
+std::string JumpedFlv(const std::string& file, uint32_t jump, const std::function<bool(const TFlvTag&)>& chosen)
+{
+    std::string bytes = ReadBytes(SmallFlv());
+    int counts[16] = {};
+    for (size_t at = 13; at + 11 <= bytes.size();) {
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+        const int type = static_cast<int>(byte(0) & 0x1F);
+        const uint32_t size = byte(1) << 16 | byte(2) << 8 | byte(3);
+        const uint32_t time = byte(7) << 24 | byte(4) << 16 | byte(5) << 8 | byte(6);
+        if ((type == 8 || type == 9) && chosen({type, counts[type]++, time})) {
+            const uint32_t moved = time + jump;
+            bytes[at + 4] = static_cast<char>(moved >> 16 & 0xFF);
+            bytes[at + 5] = static_cast<char>(moved >> 8 & 0xFF);
+            bytes[at + 6] = static_cast<char>(moved & 0xFF);
+            bytes[at + 7] = static_cast<char>(moved >> 24);
+        }
+        at += 11 + size + 4;
+    }
+    return WriteBytes(file, bytes);
+}
+
+class DamagedInputTest : public EngineTest {
+protected:
+    bool LoggedJump() const
+    {
+        return std::any_of(Engine.Lines.begin(), Engine.Lines.end(), [](const auto& line) {
+            return line.first == elWarning && line.second.find("taken as a discontinuity") != std::string::npos;
+        });
+    }
+
+    TempFolder Folder;
+};
+
+}  // namespace
+
+TEST_F(DamagedInputTest, AVideoStreamOfUnknownPixelFormatFailsItsTaskAndTheEngineGoesOn)
+{
+    const std::string error =
+        RunConversion(Engine, HeaderOnlyMkv(Folder.Path()), Folder.Path() + "damaged.avi", "vcodec=mpeg4");
+    EXPECT_EQ(error, "Input stream #0.0: the pixel format of the video is unknown, the stream cannot be decoded "
+                     "(damaged or incomplete file?)");
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "damaged.avi"));
+
+    // The next task of the same engine converts as usual.
+    const std::string output = Folder.Path() + "next.avi";
+    ASSERT_EQ(RunConversion(Engine, SmallMp4(), output, "vcodec=mpeg4\nacodec=libmp3lame"), "");
+    EXPECT_EQ(ProbeMedia(output, true).First("video")->Frames, 50);
+}
+
+TEST_F(DamagedInputTest, ATimestampJumpIsTakenOutNotFilledWithCopies)
+{
+    // 268,435 s: one flipped bit in the FLV's extended time byte.
+    constexpr uint32_t Days = 0x10000000;
+    const struct {
+        const char* Name;
+        uint32_t Jump;
+        std::function<bool(const TFlvTag&)> Chosen;
+        int Frames;       // pictures written, about
+        bool Discontinuity;
+    } cases[] = {
+        // One picture moved by days; the ones after it are where they were.
+        {"one", Days, [](const TFlvTag& t) { return t.Type == 9 && t.Index == 10; }, 20, true},
+        // Everything from the middle on moved by days, sound too.
+        {"rest", Days, [](const TFlvTag& t) { return t.Time >= 1000; }, 20, true},
+        // The very first picture, before its stream has a time to compare
+        // with: the video path takes the jump out.
+        {"first", Days, [](const TFlvTag& t) { return t.Type == 9 && t.Index == 0; }, 20, true},
+        // A gap of three seconds is a gap: its picture is repeated to fill it.
+        {"gap", 3000, [](const TFlvTag& t) { return t.Time >= 1000; }, 50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Lines.clear();
+        const std::string source = JumpedFlv(Folder.Path() + c.Name + ".flv", c.Jump, c.Chosen);
+        const std::string output = Folder.Path() + c.Name + ".avi";
+        ASSERT_EQ(RunConversion(Engine, source, output, "vcodec=mpeg4\nacodec=libmp3lame"), "");
+        const TProbed probed = ProbeMedia(output, true);
+        ASSERT_TRUE(probed.Ok);
+        EXPECT_NEAR(probed.First("video")->Frames, c.Frames, 2);
+        EXPECT_LT(probed.Duration, c.Frames / 10.0 + 1.0);
+        EXPECT_EQ(LoggedJump(), c.Discontinuity);
+    }
+}
