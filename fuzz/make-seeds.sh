@@ -2,8 +2,8 @@
 # Writes a small seed corpus for one fuzz target into a folder, and for some
 # kinds a dictionary of the input's words beside it (FOLDER.dict).
 #   make-seeds.sh KIND FOLDER SOURCE_DIR
-# KIND: media (tiny files made with the ffmpeg tool), options (option text),
-# language (language files), profiles (profile files).
+# KIND: media (tiny files made with the ffmpeg tool, and damaged ones),
+# options (option text), language (language files), profiles (profile files).
 set -euo pipefail
 kind=$1 folder=$2 source_dir=$3
 rm -rf "$folder" "$folder.dict"
@@ -23,6 +23,9 @@ media)
   "${ff[@]}" "${picture[@]}" "${tone[@]}" -c:v mpeg4 -c:a libmp3lame -shortest "$folder/clip.avi"
   "${ff[@]}" "${picture[@]}" -c:v libvpx -b:v 50k "$folder/clip.webm"
   "${ff[@]}" "${picture[@]}" "${tone[@]}" -c:v mpeg2video -c:a mp2 -shortest -f mpeg "$folder/clip.mpg"
+  # Damaged files of several containers (cut, flipped, zeroed), the kind
+  # that once took the conversion down.
+  python3 "$source_dir/fuzz/make_damaged_corpus.py" "$folder" --count 4 --max-size 65536 > /dev/null
   ;;
 options)
   i=0
