@@ -85,6 +85,7 @@ def main():
                 tally[state] += 1
                 if state == "failed":
                     messages[message] += 1
+            print(f"[{profile}] {start + len(batch)}/{len(files)}: {status}", file=sys.stderr, flush=True)
     print(f"{len(files)} files x {len(profiles)} profiles")
     for state, count in sorted(tally.items()):
         print(f"  {state}: {count}")

@@ -132,7 +132,21 @@ void TAudioPath::Push(const AVFrame* frame, double syncIpts, bool& isStart, int6
 
 void TAudioPath::KeepSourceTiming(int64_t position, int queued, int count, int& drop, int& silence)
 {
+    // A start or a gap longer than this is a damaged timestamp, taken out:
+    // the samples follow on from the last ones, as the video path's
+    // pictures do.
+    const int64_t most = static_cast<int64_t>(MaxTimestampJumpSeconds * FEncoder->sample_rate);
+    const auto takeOut = [&](int64_t jump) {
+        FClockShift -= jump;
+        FLog(elWarning, FormatText("Audio timestamp jump of %.3f s taken as a discontinuity",
+                                   static_cast<double>(jump) / FEncoder->sample_rate));
+    };
+    position += FClockShift;
     if (!FStarted) {
+        if (position > most || position + count < -most) {
+            takeOut(position);
+            position = 0;
+        }
         // Samples before the start point (an input-side start time) are
         // dropped; a later start is kept as the first frame's time.
         if (position + count <= 0) {
@@ -147,10 +161,14 @@ void TAudioPath::KeepSourceTiming(int64_t position, int queued, int count, int& 
     // A gap in the source of more than a frame keeps its length, as silence:
     // encoders take their samples without holes.
     const int64_t gap = position - (FNextFramePts + queued);
+    if (std::llabs(gap) > most) {
+        takeOut(gap);
+        return;
+    }
     const int frame = std::max(FEncoder->frame_size, 50);
-    const int64_t most = MaxSilenceSeconds * int64_t{FEncoder->sample_rate};
+    const int64_t longest = MaxSilenceSeconds * int64_t{FEncoder->sample_rate};
     if (gap > frame)
-        silence = static_cast<int>(std::min(gap, most));
+        silence = static_cast<int>(std::min(gap, longest));
 }
 
 void TAudioPath::Sync(double syncIpts, int capacity, int queued, bool& isStart, int64_t& syncOpts, int& drop,

@@ -11,8 +11,9 @@
 // the source changes), kept in step with the sync input stream by the audio
 // sync method (silence, dropped samples, drift compensation; method 0 keeps
 // the source's own timing: its start offset, its gaps as silence), and
-// queued, so that the encoder always gets one whole frame of samples. Runs on the
-// task's worker thread.
+// queued, so that the encoder always gets one whole frame of samples. A jump
+// of the timestamps beyond MaxTimestampJumpSeconds is taken out with method
+// 0. Runs on the task's worker thread.
 //
 // Per decoded frame the engine calls Push, then encodes what TakeFrame gives
 // until it gives nothing; at the end of the stream TakeFrame(true) also
@@ -58,4 +59,5 @@ private:
     TAudioFifoPtr FFifo;
     int64_t FNextFramePts = 0;
     bool FStarted = false;  // samples have been queued
+    int64_t FClockShift = 0;  // samples, the sum of the timestamp jumps taken out
 };

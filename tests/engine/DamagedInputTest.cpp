@@ -124,6 +124,9 @@ TEST_F(DamagedInputTest, ATimestampJumpIsTakenOutNotFilledWithCopies)
         // The very first picture, before its stream has a time to compare
         // with: the video path takes the jump out.
         {"first", Days, [](const TFlvTag& t) { return t.Type == 9 && t.Index == 0; }, 20, true},
+        // The same for the first sound: the sound path does not wait days
+        // before it starts.
+        {"first sound", Days, [](const TFlvTag& t) { return t.Type == 8 && t.Index == 0; }, 20, true},
         // A gap of three seconds is a gap: its picture is repeated to fill it.
         {"gap", 3000, [](const TFlvTag& t) { return t.Time >= 1000; }, 50, false},
     };
