@@ -315,8 +315,11 @@ void TConversionRun::EndRun()
     FPaused = false;
     if (FEvents.RunEnded)
         FEvents.RunEnded();
-    if (FStopped)
-        return;  // a cancelled run does not go on to the actions after it
+    // A cancelled run does not go on to the actions after it, nor does a run
+    // that had nothing to convert: the user who just started it is at the
+    // machine, and there is no output to show.
+    if (FStopped || FRows.empty())
+        return;
     if (FSettings.OpenOutputFolder)
         TShellUtils::ShellOpenFile(FSettings.OutputPath());
     if (FSettings.ShutDown)

@@ -21,6 +21,22 @@ std::string TrimControls(const std::string& text)
     return text.substr(first, last - first);
 }
 
+// Changes a user profile and writes it to its own file. When the write
+// fails, the profile gets back what it held, so that memory and file still
+// agree, and the error goes on to the caller.
+void ChangeAndWrite(TProfile& profile, const std::function<void()>& change)
+{
+    CONVOY_ASSERT(!profile.IsSystemProfile());
+    const TProfile before = profile;
+    try {
+        change();
+        profile.SaveToFile(profile.FilePath());
+    } catch (...) {
+        profile = before;
+        throw;
+    }
+}
+
 }  // namespace
 
 const TPublishedPropList& TProfileList::PublishedProps() const
@@ -143,19 +159,19 @@ TProfile* TProfileList::SaveAsUserProfile(const TProfile& source, const std::str
 
 void TProfileList::SaveUserProfile(TProfile& profile, const TApplyValues& applyValues)
 {
-    CONVOY_ASSERT(!profile.IsSystemProfile());
-    if (applyValues)
-        applyValues(profile);
-    profile.SaveToFile(profile.FilePath());
+    ChangeAndWrite(profile, [&] {
+        if (applyValues)
+            applyValues(profile);
+    });
 }
 
 void TProfileList::RenameUserProfile(TProfile& profile, const std::string& name, const TApplyValues& applyValues)
 {
-    CONVOY_ASSERT(!profile.IsSystemProfile());
-    if (applyValues)
-        applyValues(profile);
-    profile.SetName(name);
-    profile.SaveToFile(profile.FilePath());
+    ChangeAndWrite(profile, [&] {
+        if (applyValues)
+            applyValues(profile);
+        profile.SetName(name);
+    });
 }
 
 TProfile* TProfileList::DeleteUserProfile(TProfile* profile)

@@ -65,9 +65,10 @@ public:
     TProfile* SaveAsUserProfile(const TProfile& source, const std::string& name, const TApplyValues& applyValues,
                                 const std::string& userFolder);
     // "Save": the dialog's values into the user profile's own file.
-    static void SaveUserProfile(TProfile& profile, const TApplyValues& applyValues);
     // "Rename...": the dialog's values and the new name into the profile's own
-    // file; the file name stays.
+    // file; the file name stays. Both raise when the file cannot be written,
+    // and the profile then keeps what it held before.
+    static void SaveUserProfile(TProfile& profile, const TApplyValues& applyValues);
     static void RenameUserProfile(TProfile& profile, const std::string& name, const TApplyValues& applyValues);
     // "Delete": deletes the file (a failure is not reported) and removes the
     // profile, which frees it if it is this library's. Answers the system

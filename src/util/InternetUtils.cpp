@@ -1,11 +1,13 @@
 #include "util/InternetUtils.h"
 
+#include "util/FileUtils.h"
 #include "util/StrUtils.h"
+
+#include <QUrl>
 
 #include <curl/curl.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 namespace TInternetUtils {
@@ -18,10 +20,27 @@ struct CurlGlobal {
     ~CurlGlobal() { curl_global_cleanup(); }
 };
 
+struct Transfer {
+    std::string body;
+    TFetchLimits limits;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(target);
+    const size_t length = size * count;
+    if (transfer->limits.maxBytes != 0 && transfer->body.size() + length > transfer->limits.maxBytes)
+        return CURL_WRITEFUNC_ERROR;  // ends the transfer as a write error
+    transfer->body.append(data, length);
+    return length;
+}
+
+// Called by libcurl during the whole transfer, at least about once a second
+// even while nothing arrives.
+int CheckCancelled(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* transfer = static_cast<const Transfer*>(target);
+    return transfer->limits.cancel && transfer->limits.cancel->load() ? 1 : 0;
 }
 
 // The body as text: each block of 2048 bytes up to its first zero byte.
@@ -39,14 +58,14 @@ std::string BodyText(const std::string& body)
 
 }  // namespace
 
-std::string GetURLText(const std::string& url, const TTimeouts& timeouts)
+std::string GetURLText(const std::string& url, const TTimeouts& timeouts, const TFetchLimits& limits)
 {
     static CurlGlobal global;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         throw EGetURLException("Cannot open internet");
 
-    std::string body;
+    Transfer transfer{{}, limits};
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
@@ -65,7 +84,14 @@ std::string GetURLText(const std::string& url, const TTimeouts& timeouts)
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeouts.total.count()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    if (limits.maxBytes != 0)  // an announced length above the bound fails before the body comes
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    if (limits.cancel) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode rc = curl_easy_perform(handle);
     long status = 0;
@@ -76,16 +102,22 @@ std::string GetURLText(const std::string& url, const TTimeouts& timeouts)
         throw EGetURLException("Cannot read file");
     if (status >= 400)
         throw EGetURLException(FormatText("Cannot open url '%s'", url.c_str()));
-    return BodyText(body);
+    return BodyText(transfer.body);
 }
 
-void DownloadToFile(const std::string& url, const std::string& fileName, const TTimeouts& timeouts)
+void DownloadToFile(const std::string& url, const std::string& fileName, const TTimeouts& timeouts,
+                    const TFetchLimits& limits)
 {
-    const std::string text = GetURLText(url, timeouts);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
+    const std::string text = GetURLText(url, timeouts, limits);
+    if (!TFileUtils::WriteFileAtomically(fileName, text))
         throw EGetURLException(FormatText("Cannot create file '%s'", fileName.c_str()));
+}
+
+bool IsWebAddress(const std::string& url)
+{
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
 }
 
 std::string URLFolder(const std::string& url)

@@ -17,20 +17,6 @@ bool Contains(const std::vector<std::string>& calls, const std::string& call)
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-// Runs `raise` on a thread of its own, as the component does, while this
-// (main) thread serves the hand-overs.
-void OnOtherThread(const std::function<void()>& raise)
-{
-    std::atomic<bool> done{false};
-    std::thread thread([&] {
-        raise();
-        done = true;
-        TSyncCall::NotifyWaiters();
-    });
-    TSyncCall::WaitWhileServing([&] { return done.load(); });
-    thread.join();
-}
-
 }  // namespace
 
 TEST_F(ConversionTest, BuildingQueuesEveryReadableSourceAndSkipsTheRest)
@@ -368,16 +354,20 @@ TEST_F(ConversionTest, TearDownStopsWaitsAndDiscardsAndLeavesNoEmptyOutputs)
     EXPECT_FALSE(TFileUtils::FileExists(out.Path() + "b.mp3"));
 }
 
-TEST_F(ConversionTest, ARunWithoutTasksEndsAtOnce)
+TEST_F(ConversionTest, ARunWithoutTasksEndsAtOnceWithoutTheAfterRunActions)
 {
     list.Add(Source("text.txt", "a.txt"), AudioProfile());
-    auto run = MakeRun();
+    TConversionSettings settings = Settings();
+    settings.OpenOutputFolder = true;
+    settings.ShutDown = true;
+    auto run = MakeRun(settings);
     EXPECT_TRUE(run->Rows().empty());
     bool ended = false;
     run->SetEvents({nullptr, nullptr, [&] { ended = true; }});
     run->Start();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(fake->Started);
+    EXPECT_TRUE(desktop.Requests.empty());
 }
 
 TEST_F(ConversionTest, MissingMediaLibrariesEndTheBuildWithTheirError)

@@ -10,10 +10,27 @@
 #include "util/ShellUtils.h"
 #include "util/SyncCall.h"
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Runs `raise` on a thread of its own, as the component does, while this
+// (main) thread serves the hand-overs.
+inline void OnOtherThread(const std::function<void()>& raise)
+{
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        raise();
+        done = true;
+        TSyncCall::NotifyWaiters();
+    });
+    TSyncCall::WaitWhileServing([&] { return done.load(); });
+    thread.join();
+}
 
 // Records what the run asks of the desktop, in one shared order.
 struct TDesktopLog {

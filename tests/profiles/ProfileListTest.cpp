@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -174,6 +176,29 @@ TEST_F(LibraryFixture, SaveAndRenameKeepTheFileName)
     EXPECT_EQ(reloaded.Items(0)->Name(), "Renamed");
     EXPECT_EQ(reloaded.Items(0)->AudioChannels(), "1");
     EXPECT_EQ(TFileUtils::FindFiles(user.Path(), "*").size(), 1u);
+}
+
+TEST_F(LibraryFixture, FailedSaveOrRenameLeavesTheProfileAsItWas)
+{
+    const auto apply = [](TProfile& p) { p.SetAudioBitrate("64"); };
+    const std::function<void(TProfile&)> actions[] = {
+        [&](TProfile& p) { TProfileList::SaveUserProfile(p, apply); },
+        [&](TProfile& p) { TProfileList::RenameUserProfile(p, "Renamed", apply); },
+    };
+    for (const auto& action : actions) {
+        TProfile* mine = list.SaveAsUserProfile(Mp3(), "Mine", nullptr, user.Path());
+        // A path that leads through a plain file cannot be written; the
+        // failed write leaves the profile pointing there.
+        const std::string blocked = user.Write("blocked", "x") + "/Mine.xml";
+        EXPECT_THROW(mine->SaveToFile(blocked), std::exception);
+        ASSERT_EQ(mine->FilePath(), blocked);
+
+        EXPECT_THROW(action(*mine), std::exception);
+        EXPECT_EQ(mine->Name(), "Mine");
+        EXPECT_EQ(mine->AudioBitrate(), "128");
+        EXPECT_EQ(mine->FilePath(), blocked);
+        list.Remove(mine);
+    }
 }
 
 TEST_F(LibraryFixture, DeleteRemovesFileAndProfile)

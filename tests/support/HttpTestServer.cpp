@@ -1,6 +1,7 @@
 #include "support/HttpTestServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -47,14 +48,20 @@ HttpTestServer::HttpTestServer(std::map<std::string, Response> routes)
 {
     listener_ = BindLoopback(port_);
     listen(listener_, 16);
+    if (pipe2(wake_, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     thread_ = std::thread([this] { Serve(); });
 }
 
 HttpTestServer::~HttpTestServer()
 {
+    const char byte = 0;
+    (void)!write(wake_[1], &byte, 1);
     shutdown(listener_, SHUT_RDWR);
-    close(listener_);
     thread_.join();
+    close(listener_);
+    close(wake_[0]);
+    close(wake_[1]);
 }
 
 std::string HttpTestServer::Url(const std::string& path) const
@@ -72,10 +79,10 @@ int HttpTestServer::ClosedPort()
 void HttpTestServer::Serve()
 {
     for (;;) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (poll(&waiting, 1, 200) < 0 || (waiting.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        pollfd waiting[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (poll(waiting, 2, 200) < 0 || (waiting[0].revents & (POLLERR | POLLHUP | POLLNVAL)) || waiting[1].revents)
             return;
-        if (!(waiting.revents & POLLIN))
+        if (!(waiting[0].revents & POLLIN))
             continue;
         const int client = accept(listener_, nullptr, nullptr);
         if (client < 0)
@@ -95,6 +102,7 @@ void HttpTestServer::Answer(int client)
             return;
         request.append(buffer, static_cast<size_t>(n));
     }
+    ++requests_;
     const size_t pathStart = request.find(' ') + 1;
     const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
     const auto route = routes_.find(path);
@@ -104,11 +112,26 @@ void HttpTestServer::Answer(int client)
     if (!response.location.empty())
         reply += "Location: " + response.location + "\r\n";
     reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-    reply += response.body;
+    reply += response.stall ? response.body.substr(0, response.body.size() / 2) : response.body;
     for (size_t sent = 0; sent < reply.size();) {
         const ssize_t n = send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return;
         sent += static_cast<size_t>(n);
+    }
+    if (response.stall)
+        Stall(client);
+}
+
+void HttpTestServer::Stall(int client)
+{
+    // Until the server goes away; a client that gives up only ends the wait.
+    pollfd waiting[2] = {{wake_[0], POLLIN, 0}, {client, POLLIN, 0}};
+    for (;;) {
+        if (poll(waiting, 2, -1) < 0 || waiting[0].revents)
+            return;
+        char buffer[256];
+        if (waiting[1].revents && read(client, buffer, sizeof buffer) <= 0)
+            return;
     }
 }

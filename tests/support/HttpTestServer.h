@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <thread>
@@ -12,6 +13,10 @@ public:
         int status = 200;
         std::string body;
         std::string location;  // for redirects
+        // A server that hangs: it sends the headers (announcing `body`) and
+        // the first half of the body, then holds the connection open until
+        // the server goes away.
+        bool stall = false;
     };
 
     explicit HttpTestServer(std::map<std::string, Response> routes);
@@ -25,12 +30,18 @@ public:
     // A port on 127.0.0.1 where nothing listens.
     static int ClosedPort();
 
+    // How many requests have arrived so far (any path).
+    int Requests() const { return requests_.load(); }
+
 private:
     void Serve();
     void Answer(int client);
+    void Stall(int client);
 
     std::map<std::string, Response> routes_;
     int listener_ = -1;
+    int wake_[2] = {-1, -1};  // written to when the server goes away
     int port_ = 0;
+    std::atomic<int> requests_{0};
     std::thread thread_;
 };

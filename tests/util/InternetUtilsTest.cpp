@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 std::string ErrorOf(const std::string& url)
@@ -59,4 +62,39 @@ TEST(URLFolder, UpToTheLastSlash)
 {
     EXPECT_EQ(TInternetUtils::URLFolder("http://host/news/index.ini"), "http://host/news/");
     EXPECT_EQ(TInternetUtils::URLFolder("nohost"), "nohost");
+}
+
+TEST(GetURLText, ABodyAboveTheBoundFailsWhetherAnnouncedOrNot)
+{
+    const std::string big(3000, 'x');
+    HttpTestServer server({{"/big", {200, big, {}}}, {"/small", {200, "ok", {}}}});
+    const TInternetUtils::TFetchLimits limits{2048, nullptr};
+    EXPECT_THROW(TInternetUtils::GetURLText(server.Url("/big"), {}, limits), EGetURLException);
+    EXPECT_EQ(TInternetUtils::GetURLText(server.Url("/small"), {}, limits), "ok");
+    EXPECT_EQ(TInternetUtils::GetURLText(server.Url("/big"), {}, {3000, nullptr}), big);
+}
+
+TEST(GetURLText, AFetchFromAHangingServerEndsWhenCancelled)
+{
+    HttpTestServer server({{"/slow", {200, std::string(100000, 'x'), {}, true}}});
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        while (server.Requests() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    // Without the flag this would wait for the total timeout.
+    EXPECT_THROW(TInternetUtils::GetURLText(server.Url("/slow"), {std::chrono::seconds(300), std::chrono::seconds(300)},
+                                            {0, &cancel}),
+                 EGetURLException);
+    canceller.join();
+}
+
+TEST(IsWebAddress, OnlyHttpAndHttpsWithAHost)
+{
+    for (const char* good : {"http://example.org/a.txt", "HTTPS://example.org", "https://127.0.0.1:8080/x?y=1"})
+        EXPECT_TRUE(TInternetUtils::IsWebAddress(good)) << good;
+    for (const char* bad : {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/x", "http://",
+                            "mailto:a@b.org", "/etc/passwd", "example.org/news.xml", "http:///etc/passwd"})
+        EXPECT_FALSE(TInternetUtils::IsWebAddress(bad)) << bad;
 }

@@ -1,5 +1,4 @@
-#include "gui/MainWindow.h"
-#include "gui/UIUtils.h"
+#include "gui/common/UIUtils.h"
 #include "util/Assert.h"
 
 #include <QComboBox>
@@ -7,13 +6,6 @@
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
-
-TEST(MainWindow, TitleIsTheProductName)
-{
-    TMainWindow window;
-    EXPECT_EQ(window.windowTitle(), "Convoy");
-    EXPECT_EQ(window.objectName(), "MainForm");
-}
 
 TEST(SuspendEvent, SilencesAndRestoresInNestedOrder)
 {

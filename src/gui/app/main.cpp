@@ -1,6 +1,6 @@
-#include "gui/DesktopShellOpener.h"
-#include "gui/MainWindow.h"
-#include "gui/UIUtils.h"
+#include "gui/common/DesktopShellOpener.h"
+#include "gui/main/MainForm.h"
+#include "gui/common/UIUtils.h"
 #include "i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
 #include "util/OSUtils.h"
@@ -32,7 +32,7 @@ int main(int argc, char* argv[])
     TShellUtils::SetOpener(std::make_shared<TDesktopShellOpener>());
     TOSUtils::SetSystemPower(TOSUtils::CreateSystemPower());
 
-    TMainWindow window;
+    TMainForm window;
     TUIUtils::SetMainWindow(&window);
     window.show();
     const int result = QApplication::exec();

@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// Message boxes captioned with the application's name.
+// Message boxes captioned with the application's name, shown through the
+// program's dialogs (TOvxDialogFactory), so that tests can answer them.
 namespace TMsgBoxUtils {
 
 enum TMsgBoxFlags : unsigned {
@@ -13,6 +14,10 @@ enum TMsgBoxFlags : unsigned {
 };
 
 void Inform(const QString& text, QWidget* owner = nullptr, unsigned flags = 0);
+
+// An error box: what the program shows for an error it does not handle
+// otherwise (a missing media library, a profile file it cannot write).
+void ShowError(const QString& text, QWidget* owner = nullptr, unsigned flags = 0);
 
 // Yes/No; `defaultButton` 1 is Yes, 2 is No, 3 sets no default. Answers true
 // for Yes.

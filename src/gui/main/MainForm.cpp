@@ -1,20 +1,19 @@
-#include "gui/MainWindow.h"
+#include "gui/main/MainForm.h"
 
 #include "app/AppInfo.h"
-#include "i18n/lxFormTranslator.h"
 #include "util/VersionInfo.h"
 
 #include <QLabel>
 
-TMainWindow::TMainWindow(QWidget* parent)
-    : QMainWindow(parent)
+TMainForm::TMainForm(QWidget* parent)
+    : TlxMainBaseForm(parent)
 {
     setObjectName("MainForm");
     const TlxVersionInfo version;
-    setWindowTitle(QString::fromStdString(TAppInfo::ProductName()));
     auto* placeholder = new QLabel(QString::fromStdString(version.ProductName + " " + version.VersionText()), this);
     placeholder->setAlignment(Qt::AlignCenter);
     setCentralWidget(placeholder);
-    resize(800, 560);
-    TlxFormTranslator::TranslateForm(this, false);
+    resize(768, 540);
+    FormCreated();
+    setWindowTitle(QString::fromStdString(TAppInfo::ProductName()));
 }

@@ -1,4 +1,4 @@
-#include "gui/DesktopShellOpener.h"
+#include "gui/common/DesktopShellOpener.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "gui/UIUtils.h"
+#include "gui/common/UIUtils.h"
 
 #include "util/Assert.h"
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "conversion/ConversionSettings.h"
+#include "gui/common/lxBaseForm.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class IConversionEncoder;
+class QAction;
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+class TConversionRun;
+class TConversionRunBridge;
+class TConvertingListModel;
+class TToBeConvertedFileList;
+
+// The conversion window: converts the queued files one after another and
+// shows each file's state and the progress of the whole batch. Pause and
+// Resume hold and continue the run, Cancel asks and stops it, and at the end
+// Exit closes the window after the chosen after-run actions.
+//
+// The run (TConversionRun) does the work; the window shows its rows, binds
+// its buttons and asks the user. Minimizing it takes the whole program down
+// to the task bar and hides it until its owner is restored.
+class TConvertingForm : public TlxBaseForm {
+    Q_OBJECT
+public:
+    // Converts the files of `files` in a modal window over `owner` (the
+    // active window when nullptr), with the encoding component and the
+    // stored settings. When the run cannot be built (the media libraries
+    // are missing), the window does not open and an error box says why.
+    static void Execute(TToBeConvertedFileList& files, QWidget* owner);
+    static void Execute(TToBeConvertedFileList& files, QWidget* owner, std::unique_ptr<IConversionEncoder> encoder,
+                        TConversionSettings settings);
+
+    // Builds the run; throws what building it throws.
+    TConvertingForm(TToBeConvertedFileList& files, QWidget* owner, std::unique_ptr<IConversionEncoder> encoder,
+                    TConversionSettings settings);
+    // Stops and discards the run's tasks (waiting for them) before the
+    // window goes.
+    ~TConvertingForm() override;
+
+    // The answer to the desktop session's request to end: the close test of
+    // Cancel. Once it agrees, the window closes without asking again.
+    bool QueryEndSession();
+
+public slots:
+    // Asks before a running batch is left: the close box, Escape, Cancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void LayOut();
+    void SetAccessibleNames();
+    void ConnectRun();
+
+    bool FormCloseQuery();
+    void LetSessionEnd();
+    void CloseNow();
+    void actPauseExecute();
+    void actResumeExecute();
+    void RunEnded();
+    void MinimizeApplication();
+    void ShowAgain();
+
+    QAction* actResume = nullptr;
+    QAction* actPause = nullptr;
+    QAction* actCancel = nullptr;
+    QAction* actExit = nullptr;
+    QTreeView* lvFiles = nullptr;
+    QProgressBar* pbProgress = nullptr;
+    QPushButton* btnResumePause = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QCheckBox* cbOpenOutput = nullptr;
+    QCheckBox* cbShutDown = nullptr;
+
+    TConvertingListModel* FModel = nullptr;
+    std::unique_ptr<TConversionRun> FRun;
+    TConversionRunBridge* FBridge = nullptr;
+    QPointer<QWidget> FOwnerWindow;
+    bool FStarted = false;
+    bool FAsking = false;            // the cancel question is open
+    bool FHiddenByMinimize = false;  // waits for the owner to come back
+};

@@ -1,0 +1,133 @@
+// The "Check for Updates" command and the program's start and end of the
+// background check.
+#include "app/Options.h"
+#include "gui/online/HasNewSoftVersionPromptForm.h"
+#include "gui/online/OnlineCommands.h"
+#include "i18n/lxRSStore.h"
+#include "util/IniFile.h"
+#include "util/VersionInfo.h"
+
+#include "FakeUserDialogs.h"
+#include "GuiTestSupport.h"
+#include "OnlineGuiTestSupport.h"
+#include "support/HttpTestServer.h"
+
+#include <QCursor>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::string VersionFile(int major, int build)
+{
+    return "MajorVer=" + std::to_string(major) + "\nBuildVer=" + std::to_string(build) + "\nReleaseDate=20240301\n";
+}
+
+class CheckForUpdatesTest : public ::testing::Test {
+protected:
+    void TearDown() override { CloseOnlineWindows(); }
+
+    TGuiTestEnvironment environment;
+    TScopedFakeDialogs dialogs;
+    const TlxVersionInfo running;
+};
+
+}  // namespace
+
+TEST_F(CheckForUpdatesTest, EveryOutcomeIsAnswered)
+{
+    const int major = running.FileVersionMajor;
+    const int build = running.FileVersionBuild;
+    HttpTestServer server({{"/newer.txt", {200, VersionFile(major, build + 1), {}}},
+                           {"/same.txt", {200, VersionFile(major, build), {}}},
+                           {"/page.html", {200, "<html><body>Welcome</body></html>", {}}}});
+    const QString failure = QString::fromStdString(TlxRSStore::Instance().GetSoftUpdatesInfoFailure());
+    const QString latest = QString::fromStdString(TlxRSStore::Instance().NoNewSoftVersion());
+    const struct {
+        std::string url;
+        QString message;  // empty: the announcement instead
+    } cases[] = {{server.Url("/missing.txt"), failure},
+                 {server.Url("/page.html"), failure},
+                 {"", failure},  // as shipped: no address
+                 {server.Url("/same.txt"), latest},
+                 {server.Url("/newer.txt"), {}}};
+    for (const auto& c : cases) {
+        dialogs->Messages.clear();
+        TOvxOnlineCommands::CheckForUpdatesAt(c.url, nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.url;  // the busy cursor is gone again
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs->Messages.empty()) << c.url;
+            ASSERT_NE(THasNewSoftVersionPromptForm::Current(), nullptr) << c.url;
+            EXPECT_EQ(THasNewSoftVersionPromptForm::Current()->Info()->BuildVer(), build + 1);
+        } else {
+            ASSERT_EQ(dialogs->Messages.size(), 1u) << c.url;
+            EXPECT_EQ(dialogs->Messages[0].Text, c.message) << c.url;
+            EXPECT_EQ(dialogs->Messages[0].Icon, QMessageBox::Information);
+            EXPECT_EQ(THasNewSoftVersionPromptForm::Current(), nullptr) << c.url;
+        }
+    }
+
+    // With the announcement open the command only brings it forward.
+    const int requests = server.Requests();
+    THasNewSoftVersionPromptForm::Current()->showMinimized();
+    dialogs->Messages.clear();
+    TOvxOnlineCommands::CheckForUpdates(nullptr);
+    EXPECT_FALSE(THasNewSoftVersionPromptForm::Current()->isMinimized());
+    EXPECT_EQ(server.Requests(), requests);
+    EXPECT_TRUE(dialogs->Messages.empty());
+}
+
+TEST_F(CheckForUpdatesTest, TheShippedAddressesAnswerWithTheFailureMessage)
+{
+    TOvxOnlineCommands::CheckForUpdates(nullptr);
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Text, QString::fromStdString(TlxRSStore::Instance().GetSoftUpdatesInfoFailure()));
+}
+
+TEST_F(CheckForUpdatesTest, TheBackgroundCheckStartsOnceAndStopsAtTheEnd)
+{
+    TScopedMainThread mainThread;
+    TOvxOnlineCommands::StartNewsAndUpdateCheck();
+    TOvxOnlineCommands::StartNewsAndUpdateCheck();
+    TlxNewsCenter& center = TlxNewsCenter::Instance();
+    EXPECT_TRUE(center.IsStarted());
+    ASSERT_TRUE(center.WaitFor(std::chrono::seconds(60)));
+    // No address is shipped: nothing to show, and the next check is a week on.
+    EXPECT_EQ(TOptions::Instance().CheckForUpdatesNextDate(), std::floor(TDBUtils::Now()) + 7);
+    EXPECT_EQ(TIniFile(center.Store().IniFileName()).ReadInteger("General", "UsedTimes", 0), 1);
+    EXPECT_TRUE(dialogs->Messages.empty());
+    TOvxOnlineCommands::StopNewsAndUpdateCheck();
+}
+
+TEST_F(CheckForUpdatesTest, TheEndOfTheEventLoopStopsTheBackgroundCheck)
+{
+    TScopedMainThread mainThread;
+    HttpTestServer server({{"/news.ini", {200, std::string(4096, ';'), {}, true}}});
+    // The program's listener, asking a server that never finishes its answer.
+    class THangingNews final : public TlxNewsListener {
+    public:
+        explicit THangingNews(std::string url) : FURL(std::move(url)) {}
+        bool IsFreeProduct() const override { return false; }
+        bool KeepShownPromotions() const override { return false; }
+        std::string NewsInfoURL() const override { return FURL; }
+        std::string LatestVerInfoFileURL() const override { return {}; }
+        std::string ReferenceURL() const override { return {}; }
+        bool ShouldCheckForUpdates() const override { return false; }
+        bool CanShowNow() override { return false; }
+        void SetNextUpdateCheckDate(TDateTime) override {}
+        void ShowNewVersion(const ILatestSoftVerInfo&) override {}
+        void ShowNews(const std::shared_ptr<TlxNewsEntry>&) override {}
+
+    private:
+        std::string FURL;
+    };
+    TlxNewsCenter& center = TlxNewsCenter::Instance();
+    center.SetListener(std::make_shared<THangingNews>(server.Url("/news.ini")));
+    TOvxOnlineCommands::StartNewsAndUpdateCheck();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return server.Requests() > 0; }));
+    EXPECT_FALSE(center.WaitFor(std::chrono::milliseconds(0)));
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    EXPECT_TRUE(center.WaitFor(std::chrono::milliseconds(0)));
+}
