@@ -1,12 +1,25 @@
 # Convoy: the two commands of the README.
-#   make run    installs what is missing, builds, and starts the program
-#   make test   installs what is missing, builds, and runs every test, then
-#               runs the core libraries' tests again in a sanitizer build
+#   make run            installs what is missing, builds, and starts the program
+#   make test           installs what is missing, builds, and runs every test,
+#                       then the core libraries' tests again in a sanitizer
+#                       build, then the threaded parts' tests under the thread
+#                       checker
+#   make check-threads  the last step alone
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+TSAN_BUILD_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build asan-build run test clean
+# The thread checker's share of the suite: the test programs it builds and
+# one ctest name pattern of the tests it runs in them (hand-over, log sink,
+# codec lock, encoding component, conversion run, news thread and the news
+# downloads). A new threaded part adds its test program and its suites here.
+THREAD_TEST_PROGRAMS = convoy_util_tests convoy_media_tests convoy_engine_tests convoy_conversion_tests \
+	convoy_online_tests
+THREAD_TESTS = ^(SyncCall|FFmpegLoggerTest|FFmpegLoader\.TheMainThreadServes|MediaEncoder|VideoPathComponent|Conversion|NewsCenterTest|NewsFolderTest)
+RUN_THREAD_TESTS = bash scripts/run-tests.sh $(TSAN_BUILD_DIR) -R '$(THREAD_TESTS)'
+
+.PHONY: deps configure build asan-build tsan-build run test check-threads clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,12 +37,22 @@ asan-build: deps
 		-DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCONVOY_SANITIZE=ON -DCONVOY_BUILD_GUI=OFF > /dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
+# The test programs of the threaded parts (no GUI), with ThreadSanitizer.
+tsan-build: deps
+	@cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+		-DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCONVOY_SANITIZE_THREADS=ON -DCONVOY_BUILD_GUI=OFF > /dev/null
+	@cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target $(THREAD_TEST_PROGRAMS)
+
 run: build
 	$(BUILD_DIR)/bin/convoy
 
-test: build asan-build
+test: build asan-build tsan-build
 	@bash scripts/run-tests.sh $(BUILD_DIR)
 	@bash scripts/run-tests.sh $(ASAN_BUILD_DIR)
+	@$(RUN_THREAD_TESTS)
+
+check-threads: tsan-build
+	@$(RUN_THREAD_TESTS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR)

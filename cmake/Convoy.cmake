@@ -52,6 +52,9 @@ function(convoy_test name)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  if(CONVOY_SANITIZE_THREADS)
+    target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/ThreadCheckerOptions.cpp")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  libqt6svg6 qt6-translations-l10n
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libswresample-dev libavfilter-dev libavdevice-dev
   libsdl2-dev
@@ -15,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev
   ffmpeg
   xvfb xauth x11-apps imagemagick
+  desktop-file-utils
   python3
   time
 )

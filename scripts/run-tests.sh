@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the whole test suite of a build tree. Widget tests draw on Qt's
-# offscreen platform, so no display is needed.
+# Runs the test suite of a build tree; further arguments go to ctest (-R to
+# pick tests by name). Widget tests draw on Qt's offscreen platform, so no
+# display is needed.
 set -euo pipefail
 build_dir=${1:-build}
+shift || true
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 "$@"

@@ -129,8 +129,8 @@ public:
     void RequestStop();
     bool StopRequested() const { return FStopRequested; }
     void ClearStopRequest() { FStopRequested = false; }
-    // A paused run waits at its next packet, writing nothing, until resumed
-    // or stopped (any thread).
+    // A paused run waits at its next packet (a run not yet begun: before its
+    // set-up), writing nothing, until resumed or stopped (any thread).
     void SetPaused(bool paused);
     bool Paused() const;
     // Closes the encoders, then the decoders, each under CodecLock.

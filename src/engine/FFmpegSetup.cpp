@@ -128,7 +128,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
 
     int found;
     {
-        std::lock_guard lock(CodecLock());
+        const TCodecLock lock = LockCodecs();
         found = AVFormatLib.avformat_find_stream_info(context.get(), nullptr);
     }
     if (found < 0 && FSettings.Verbose >= 0) {

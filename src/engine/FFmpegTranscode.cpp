@@ -123,6 +123,11 @@ void TCustomFFmpeg::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket*
 
 bool TCustomFFmpeg::Transcode()
 {
+    // A run started while its component is paused waits before it writes
+    // anything; stopped meanwhile, it leaves nothing behind.
+    WaitWhilePaused();
+    if (FStopRequested)
+        return false;
     PrepareRun();
     FRun.TimerStart = AVUtilLib.av_gettime_relative();
     FRun.LastReportTime = FRun.TimerStart;

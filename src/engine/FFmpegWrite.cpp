@@ -79,6 +79,12 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
     const bool dvb = encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
     const uint32_t start = subtitle->start_display_time;
     const uint32_t end = subtitle->end_display_time;
+    // The rectangles are freed with the subtitle by their count.
+    struct TKeepRects {
+        AVSubtitle* Subtitle;
+        unsigned Count;
+        ~TKeepRects() { Subtitle->num_rects = Count; }
+    } keepRects{subtitle, subtitle->num_rects};
     for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
         subtitle->pts = AVUtilLib.av_rescale_q(pts, ist.Stream->time_base, MicrosecondBase) +
                         static_cast<int64_t>(start) * 1000;

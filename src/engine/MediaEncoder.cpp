@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,9 @@ struct TCustomMediaEncoder::TState {
     std::atomic<int> NextPosition{0};
     std::atomic<int> TasksToStart{0};
     std::atomic<int> TasksEnded{0};
+    // Set by PauseAll, cleared by ResumeAll and StartTasks; a task started
+    // while it is set starts paused. Guarded by the list's lock.
+    bool Paused = false;
     const int Verbose = 1;
     std::atomic<bool> Preview{false};
     std::atomic<bool> PreviewBitmap{false};
@@ -173,28 +177,37 @@ void TCustomMediaEncoder::BindHooks(TFFmpeg& task, const TOutputOptions& options
 
 void TCustomMediaEncoder::DoTerminate(TFFmpeg& task)
 {
-    std::lock_guard lock(FState->EventLock);
-    if (OnTerminate) {
-        const int index = task.Index;
-        const bool finished = task.Finished();
-        const bool exception = task.Exception();
-        const std::string message = task.ErrorMessage();
-        if (FState->Threaded)
-            DeliverTerminate(index, finished, exception, message);
-        else
-            OnTerminate(index, finished, exception, message);
-    }
-    ++FState->TasksEnded;
-    if (FState->TasksToStart < 1) {
-        if (FState->TasksEnded >= FState->Tasks.Count() && OnTerminate) {
+    bool startNext = false;
+    {
+        std::lock_guard lock(FState->EventLock);
+        if (OnTerminate) {
+            const int index = task.Index;
+            const bool finished = task.Finished();
+            const bool exception = task.Exception();
+            const std::string message = task.ErrorMessage();
             if (FState->Threaded)
-                DeliverTerminate(-1, true, false, "");
+                DeliverTerminate(index, finished, exception, message);
             else
-                OnTerminate(-1, true, false, "");
+                OnTerminate(index, finished, exception, message);
         }
-    } else if (FState->Threaded) {
-        StartNextTask();
+        ++FState->TasksEnded;
+        if (FState->TasksToStart < 1) {
+            if (FState->TasksEnded >= FState->Tasks.Count() && OnTerminate) {
+                if (FState->Threaded)
+                    DeliverTerminate(-1, true, false, "");
+                else
+                    OnTerminate(-1, true, false, "");
+            }
+        } else {
+            startNext = FState->Threaded;
+        }
     }
+    // The list's lock is taken only after the event lock is released: StopAll
+    // holds the list's lock while it ends never-started tasks, and their
+    // termination takes the event lock. StartNextTask checks again, under
+    // the list's lock, whether a task is still to start.
+    if (startNext)
+        StartNextTask();
 }
 
 void TCustomMediaEncoder::DeliverTerminate(int index, bool finished, bool exception, const std::string& message)
@@ -204,16 +217,17 @@ void TCustomMediaEncoder::DeliverTerminate(int index, bool finished, bool except
         std::lock_guard lock(threads->Lock);
         ++threads->Count;
     }
-    std::thread([handler = OnTerminate, threads, index, finished, exception, message] {
+    std::thread([handler = OnTerminate, threads, index, finished, exception, message]() mutable {
         try {
             handler(index, finished, exception, message);
         } catch (...) {
             // A handler's error has nowhere to go on this thread.
         }
-        {
-            std::lock_guard lock(threads->Lock);
-            --threads->Count;
-        }
+        handler = nullptr;  // whatever the handler holds goes before the count says so
+        // The waiter is told under the lock: once it sees the count drop, this
+        // thread touches nothing but the counter's own block.
+        std::lock_guard lock(threads->Lock);
+        --threads->Count;
         TSyncCall::NotifyWaiters();
     }).detach();
 }
@@ -229,6 +243,10 @@ void TCustomMediaEncoder::StartNextTask()
         return;
     TFFmpeg& task = FState->Tasks.At(position);
     task.SetProgressInterval(static_cast<int64_t>(FState->ProgressInterval) * 1000);
+    // A task that ends while the run is paused must not start the next one
+    // running.
+    if (FState->Paused)
+        task.SetPaused(true);
     task.Start(FState->Threaded, FState->Priority);
 }
 
@@ -238,6 +256,7 @@ void TCustomMediaEncoder::StartTasks(int count)
     FState->NextPosition = 0;
     FState->TasksEnded = 0;
     FState->Threaded = count > 0;
+    FState->Paused = false;
     FState->TasksToStart = FState->Tasks.Count();
     int started = 0;
     while (FState->TasksToStart > 0) {
@@ -247,19 +266,28 @@ void TCustomMediaEncoder::StartTasks(int count)
     }
 }
 
+// The tasks are taken out under the list's lock and destroyed after it is
+// released: destroying a task waits for its worker, and a worker that has
+// just ended its task may still be waiting for that lock to start the next.
+
 void TCustomMediaEncoder::DiscardTask(int index)
 {
-    std::lock_guard listLock(FState->Tasks.Lock());
-    FState->Tasks.At(index);
-    std::unique_ptr<TFFmpeg> task = FState->Tasks.Extract(index);
+    std::unique_ptr<TFFmpeg> task;
+    {
+        std::lock_guard listLock(FState->Tasks.Lock());
+        task = FState->Tasks.Extract(index);
+    }
     task.reset();
 }
 
 void TCustomMediaEncoder::DiscardAllTasks()
 {
-    std::lock_guard listLock(FState->Tasks.Lock());
-    for (std::unique_ptr<TFFmpeg>& task : FState->Tasks.ExtractAll())
-        task.reset();
+    std::vector<std::unique_ptr<TFFmpeg>> tasks;
+    {
+        std::lock_guard listLock(FState->Tasks.Lock());
+        tasks = FState->Tasks.ExtractAll();
+    }
+    tasks.clear();
     FState->SetError("");
     FState->Threaded = false;
 }
@@ -267,6 +295,7 @@ void TCustomMediaEncoder::DiscardAllTasks()
 void TCustomMediaEncoder::PauseAll()
 {
     std::lock_guard listLock(FState->Tasks.Lock());
+    FState->Paused = true;
     for (int i = 0; i < FState->Tasks.Count(); ++i) {
         TFFmpeg& task = FState->Tasks.At(i);
         if (task.Running() && !task.Paused())
@@ -277,6 +306,7 @@ void TCustomMediaEncoder::PauseAll()
 void TCustomMediaEncoder::ResumeAll()
 {
     std::lock_guard listLock(FState->Tasks.Lock());
+    FState->Paused = false;
     for (int i = 0; i < FState->Tasks.Count(); ++i) {
         TFFmpeg& task = FState->Tasks.At(i);
         if (task.Running() && task.Paused())

@@ -217,12 +217,20 @@ std::mutex& CodecLock()
     return lock;
 }
 
-std::unique_lock<std::mutex> LockCodecs()
+TCodecLock::~TCodecLock()
+{
+    if (!FLock.owns_lock())
+        return;
+    FLock.unlock();
+    TSyncCall::NotifyWaiters();
+}
+
+TCodecLock LockCodecs()
 {
     std::unique_lock lock(CodecLock(), std::defer_lock);
     if (TSyncCall::IsMainThread())
         TSyncCall::WaitWhileServing([&] { return lock.try_lock(); });
     else
         lock.lock();
-    return lock;
+    return TCodecLock(std::move(lock));
 }

@@ -101,7 +101,22 @@ TFFmpegLoader& FFLoader();
 // concurrently.
 std::mutex& CodecLock();
 
+// CodecLock, held from LockCodecs until the object goes. Releasing it wakes a
+// main thread that is waiting for it.
+class TCodecLock {
+public:
+    explicit TCodecLock(std::unique_lock<std::mutex> lock) : FLock(std::move(lock)) {}
+    ~TCodecLock();
+    TCodecLock(TCodecLock&&) = default;
+    TCodecLock& operator=(TCodecLock&&) = delete;
+    bool Held() const { return FLock.owns_lock(); }
+
+private:
+    std::unique_lock<std::mutex> FLock;
+};
+
 // Takes CodecLock. On the registered main thread it serves SyncCall hand-overs
 // while it waits: a worker may hold the lock while the library logs through
-// the log sink, and the sink's delivery waits for the main thread.
-std::unique_lock<std::mutex> LockCodecs();
+// the log sink, and the sink's delivery waits for the main thread. Every
+// holder of the lock takes it here, on whatever thread it runs.
+[[nodiscard]] TCodecLock LockCodecs();

@@ -14,6 +14,7 @@ namespace {
 struct HandOver {
     const std::function<void()>* call = nullptr;
     std::exception_ptr error;
+    bool taken = false;  // the main thread has begun to run it
     bool done = false;
 };
 
@@ -31,6 +32,15 @@ State& Shared()
 {
     static State state;
     return state;
+}
+
+// Whether the calling thread may run queued calls (under the state's lock):
+// the main thread, or anyone once no main thread is registered. Another thread
+// that waits (a worker stopping a task, say) must not run what belongs on the
+// main thread.
+bool MayServe(const State& s)
+{
+    return !s.registered || s.mainThread == std::this_thread::get_id();
 }
 
 }  // namespace
@@ -52,7 +62,8 @@ void UnregisterMainThread()
         s.registered = false;
         s.waker = nullptr;
     }
-    // Whoever still waits gets its call run in place by its own thread now.
+    // The calls still queued run here; a caller that has not queued yet runs
+    // its call itself.
     ServeSyncCalls();
 }
 
@@ -83,9 +94,10 @@ void SyncCall(const std::function<void()>& call)
     if (waker)
         waker();
     std::unique_lock guard(s.lock);
-    s.changed.wait(guard, [&] { return handOver->done || !s.registered; });
+    s.changed.wait(guard, [&] { return handOver->done || (!s.registered && !handOver->taken); });
     if (!handOver->done) {
-        // The main thread went away: nobody else will run it.
+        // The main thread went away before it took the call: nobody else
+        // will run it. A call it took is waited for, or it would run twice.
         std::erase(s.queue, handOver);
         guard.unlock();
         call();
@@ -103,10 +115,11 @@ bool ServeSyncCalls()
         std::shared_ptr<HandOver> next;
         {
             std::lock_guard guard(s.lock);
-            if (s.queue.empty())
+            if (s.queue.empty() || !MayServe(s))
                 break;
             next = s.queue.front();
             s.queue.pop_front();
+            next->taken = true;
         }
         try {
             (*next->call)();
@@ -147,7 +160,7 @@ bool WaitWhileServing(const std::function<bool()>& done, std::chrono::millisecon
         // Wake for a new hand-over or a notification; re-check at least every
         // 50 ms for conditions that nobody notifies.
         const auto until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
-        s.changed.wait_until(guard, until, [&] { return !s.queue.empty() || s.generation != seen; });
+        s.changed.wait_until(guard, until, [&] { return (!s.queue.empty() && MayServe(s)) || s.generation != seen; });
     }
 }
 

@@ -25,11 +25,12 @@ bool IsMainThread();
 // thrown by the call is passed on to the caller.
 void SyncCall(const std::function<void()>& call);
 
-// Main thread only: runs every queued call; answers whether any ran.
+// Runs every queued call; answers whether any ran. Does nothing on a thread
+// other than the registered main thread.
 bool ServeSyncCalls();
 
-// Main thread only: serves hand-overs until `done` answers true or the
-// timeout passes; answers the last value of `done`.
+// Waits until `done` answers true or the timeout passes; answers the last
+// value of `done`. On the main thread it serves hand-overs meanwhile.
 bool WaitWhileServing(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
 

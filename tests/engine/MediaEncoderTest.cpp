@@ -1,10 +1,13 @@
 // The encoding component: queuing, starting, pausing, stopping and the
 // events of its tasks.
 
+#include "EncoderRecorder.h"
 #include "EngineTestSupport.h"
 #include "MediaFixtures.h"
 #include "engine/MediaEncoder.h"
+#include "media/FFmpegLoader.h"
 #include "support/TempFolder.h"
+#include "util/SyncCall.h"
 
 #include <atomic>
 #include <cerrno>
@@ -24,88 +27,6 @@ std::string ShortWav()  // 1 s
     return MediaFixture("short.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-ac",
                                       "1", "-c:a", "pcm_s16le"});
 }
-
-struct TEndEvent {
-    int Index;
-    bool Finished;
-    bool Exception;
-    std::string Message;
-    std::thread::id Thread;
-    bool operator==(const TEndEvent& other) const
-    {
-        return Index == other.Index && Finished == other.Finished && Exception == other.Exception &&
-               Message == other.Message;
-    }
-};
-
-void PrintTo(const TEndEvent& e, std::ostream* os)
-{
-    *os << "(" << e.Index << ", " << e.Finished << ", " << e.Exception << ", \"" << e.Message << "\")";
-}
-
-// What the component reported, from whatever thread.
-class TRecorder {
-public:
-    void Attach(TMediaEncoder& encoder)
-    {
-        encoder.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
-            std::lock_guard lock(FLock);
-            Ends.push_back({index, finished, exception, message, std::this_thread::get_id()});
-            FChanged.notify_all();
-        };
-        encoder.OnProgress = [this](int index, int, int, int, float, float, int64_t size, int) {
-            std::lock_guard lock(FLock);
-            ProgressThreads.push_back(std::this_thread::get_id());
-            if (Sequence.empty() || Sequence.back() != "progress" + std::to_string(index))
-                Sequence.push_back("progress" + std::to_string(index));
-            LastSize = size;
-            ++ProgressCount;
-            FChanged.notify_all();
-        };
-    }
-    // Waits (at most a minute) until `done` holds under the lock.
-    template <typename Condition>
-    bool WaitFor(Condition done)
-    {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done(*this); });
-    }
-    // Threaded events arrive on threads of their own, in any order: waits
-    // for the end-of-run event and `count` events in all.
-    bool WaitForEndOfRun(size_t count)
-    {
-        return WaitFor([count](const TRecorder& r) {
-            bool endOfRun = false;
-            for (const TEndEvent& e : r.Ends)
-                endOfRun = endOfRun || e.Index == -1;
-            return endOfRun && r.Ends.size() >= count;
-        });
-    }
-    int Progress()
-    {
-        std::lock_guard lock(FLock);
-        return ProgressCount;
-    }
-    std::vector<TEndEvent> SortedEnds()
-    {
-        std::lock_guard lock(FLock);
-        std::vector<TEndEvent> ends = Ends;
-        std::stable_sort(ends.begin(), ends.end(), [](const TEndEvent& a, const TEndEvent& b) {
-            return (a.Index < 0 ? 1000 : a.Index) < (b.Index < 0 ? 1000 : b.Index);
-        });
-        return ends;
-    }
-
-    std::vector<TEndEvent> Ends;
-    std::vector<std::string> Sequence;
-    std::vector<std::thread::id> ProgressThreads;
-    int ProgressCount = 0;
-    int64_t LastSize = 0;
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-};
 
 class MediaEncoderTest : public ::testing::Test {
 protected:
@@ -133,8 +54,6 @@ protected:
     TMediaEncoder Encoder;
     TRecorder Recorder;
 };
-
-const TEndEvent EndOfRun{-1, true, false, "", {}};
 
 }  // namespace
 
@@ -164,7 +83,7 @@ TEST_F(MediaEncoderTest, OneAtATimeInIndexOrderThenTheEndOfRun)
     // Each task ran (and reported) before the next one started. Progress
     // comes from the workers in order; end events come from threads of their
     // own and may overtake each other.
-    EXPECT_EQ(Recorder.Sequence, (std::vector<std::string>{"progress0", "progress1", "progress2"}));
+    EXPECT_EQ(Recorder.Recorded().Sequence, (std::vector<std::string>{"progress0", "progress1", "progress2"}));
     for (int i = 0; i < 3; ++i) {
         const TProbed probed = ProbeMedia(Folder.Path() + "one" + std::to_string(i) + ".mp3");
         ASSERT_TRUE(probed.Ok);
@@ -182,7 +101,7 @@ TEST_F(MediaEncoderTest, TwoAtATimeStartTheThirdWhenOneEnds)
     Encoder.StartTasks(2);
     ASSERT_TRUE(Recorder.WaitForEndOfRun(4));
     Encoder.DiscardAllTasks();
-    const std::vector<std::string>& sequence = Recorder.Sequence;
+    const std::vector<std::string> sequence = Recorder.Recorded().Sequence;
     const auto first = [&sequence](const std::string& item) {
         return std::find(sequence.begin(), sequence.end(), item) - sequence.begin();
     };
@@ -207,7 +126,7 @@ TEST_F(MediaEncoderTest, SynchronousRunDeliversEverythingOnTheCallingThread)
     EXPECT_EQ(ends.back(), EndOfRun);
     for (const TEndEvent& e : ends)
         EXPECT_EQ(e.Thread, std::this_thread::get_id());
-    for (const std::thread::id& id : Recorder.ProgressThreads)
+    for (const std::thread::id& id : Recorder.Recorded().ProgressThreads)
         EXPECT_EQ(id, std::this_thread::get_id());
 }
 
@@ -253,7 +172,7 @@ TEST_F(MediaEncoderTest, StopAllEndsTheRunningTaskAndTheWaitingOnes)
         Queue(StereoWav(), "stop" + std::to_string(i), "re=1");
     Encoder.SetProgressInterval(100);
     Encoder.StartTasks(1);
-    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return r.ProgressCount > 0; }));
     Encoder.StopAll(true);
     ASSERT_TRUE(Recorder.WaitForEndOfRun(4));
     const std::vector<TEndEvent> expected = {
@@ -272,7 +191,7 @@ TEST_F(MediaEncoderTest, StoppingAPausedTaskEndsIt)
     Queue(StereoWav(), "paused", "re=1");
     Encoder.SetProgressInterval(100);
     Encoder.StartTasks(1);
-    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return r.ProgressCount > 0; }));
     Encoder.PauseAll();
     Encoder.StopAll(true);
     ASSERT_TRUE(Recorder.WaitForEndOfRun(2));
@@ -285,7 +204,7 @@ TEST_F(MediaEncoderTest, PauseWritesNothingAndResumeCompletesTheFile)
     Queue(ShortWav(), "resumed", "re=1");
     Encoder.SetProgressInterval(100);
     Encoder.StartTasks(1);
-    ASSERT_TRUE(Recorder.WaitFor([](const TRecorder& r) { return r.ProgressCount > 0; }));
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return r.ProgressCount > 0; }));
     Encoder.PauseAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a packet in flight may still finish
     const int countAtPause = Recorder.Progress();
@@ -301,6 +220,65 @@ TEST_F(MediaEncoderTest, PauseWritesNothingAndResumeCompletesTheFile)
     const TProbed probed = ProbeMedia(Folder.Path() + "resumed.mp3");
     ASSERT_TRUE(probed.Ok);
     EXPECT_NEAR(probed.Duration, 1.0, 0.2);
+}
+
+TEST_F(MediaEncoderTest, ATaskEndingWhilePausedStartsTheNextOnePaused)
+{
+    Queue(ShortWav(), "ending0");
+    Queue(ShortWav(), "ending1");
+    // No report before the last one, which a task makes after its flush:
+    // the pause arrives while the first task is ending.
+    Encoder.SetProgressInterval(24 * 3600 * 1000);
+    const TProgressEvent recorded = Encoder.OnProgress;
+    Encoder.OnProgress = [&](int index, int frame, int fps, int current, float quality, float rate, int64_t size,
+                             int total) {
+        if (index == 0)
+            Encoder.PauseAll();
+        recorded(index, frame, fps, current, quality, rate, size, total);
+    };
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return !r.Ends.empty(); }));
+    // The second task has been started paused: it writes nothing.
+    EXPECT_FALSE(Recorder.WaitFor(
+        [](const TRecorded& r) { return r.Ends.size() > 1 || r.Sequence.size() > 1; },
+        std::chrono::milliseconds(700)));
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "ending1.mp3") &&
+                 std::filesystem::file_size(Folder.Path() + "ending1.mp3") > 0);
+    Encoder.ResumeAll();
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(3));
+    const std::vector<TEndEvent> expected = {{0, true, false, "", {}}, {1, true, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+    Encoder.DiscardAllTasks();
+    EXPECT_TRUE(ProbeMedia(Folder.Path() + "ending1.mp3").Ok);
+}
+
+TEST_F(MediaEncoderTest, TheMainThreadServesHandOversWhileItWaitsForTheCodecLock)
+{
+    // A worker holds the codec lock while it hands a log line to the main
+    // thread; the main thread queues an input (stream analysis) and runs a
+    // task (codec opening) meanwhile.
+    TSyncCall::RegisterMainThread(nullptr);
+    for (const std::string step : {"queue", "run"}) {
+        SCOPED_TRACE(step);
+        std::atomic<bool> holding = false;
+        bool served = false;
+        std::thread worker([&] {
+            const TCodecLock codecs = LockCodecs();
+            holding = true;
+            SyncCall([&] { served = true; });
+        });
+        while (!holding)
+            std::this_thread::yield();
+        if (step == "queue")
+            Queue(ShortWav(), "codecs");
+        else
+            Encoder.StartTasks(0);
+        worker.join();
+        EXPECT_TRUE(served);
+    }
+    TSyncCall::UnregisterMainThread();
+    const std::vector<TEndEvent> expected = {{0, true, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
 }
 
 TEST_F(MediaEncoderTest, DiscardTaskRenumbersTheRest)

@@ -5,8 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
+
+#include "support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,12 @@ inline std::string MediaFixture(const std::string& name, const QStringList& argu
         return target.string();
     const std::filesystem::path temporary =
         folder / ("tmp-" + std::to_string(::getpid()) + "-" + name);
-    QStringList all{"-y", "-v", "error"};
-    all << arguments << QString::fromStdString(temporary.string());
-    QProcess process;
-    process.start("ffmpeg", all);
-    process.waitForFinished(120000);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    std::vector<std::string> all{"-nostdin", "-y", "-v", "error"};
+    for (const QString& argument : arguments)
+        all.push_back(argument.toStdString());
+    all.push_back(temporary.string());
+    const TToolResult made = RunTool("ffmpeg", all);
+    EXPECT_EQ(made.ExitCode, 0) << made.Errors;
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     return target.string();
@@ -95,17 +96,15 @@ struct TProbed {
 
 inline TProbed ProbeMedia(const std::string& file, bool countFrames = false)
 {
-    QStringList arguments{"-v", "error", "-print_format", "json", "-show_format", "-show_streams"};
+    std::vector<std::string> arguments{"-v", "error", "-print_format", "json", "-show_format", "-show_streams"};
     if (countFrames)
-        arguments << "-count_frames";
-    arguments << QString::fromStdString(file);
-    QProcess process;
-    process.start("ffprobe", arguments);
-    process.waitForFinished(60000);
+        arguments.push_back("-count_frames");
+    arguments.push_back(file);
+    const TToolResult probed = RunTool("ffprobe", arguments);
     TProbed result;
-    if (process.exitCode() != 0)
+    if (probed.ExitCode != 0)
         return result;
-    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(probed.Output)).object();
     result.Ok = true;
     result.Duration = root["format"].toObject()["duration"].toString().toDouble();
     result.Title = root["format"].toObject()["tags"].toObject()["title"].toString().toStdString();

@@ -65,7 +65,7 @@ TEST(FFmpegLoader, TheMainThreadServesWhileItWaitsForTheCodecLock)
         std::this_thread::yield();
     {
         const auto codecs = LockCodecs();
-        EXPECT_TRUE(codecs.owns_lock());
+        EXPECT_TRUE(codecs.Held());
     }
     worker.join();
     TSyncCall::UnregisterMainThread();

@@ -1,6 +1,8 @@
 #include "MediaFixtures.h"
 
+#include "media/FFmpegLoader.h"
 #include "util/FileUtils.h"
+#include "util/lxUtils.h"
 
 #include <QJsonDocument>
 
@@ -124,6 +126,29 @@ QJsonObject FFprobe(const std::string& fileName)
     if (pclose(pipe) != 0)
         return {};
     return QJsonDocument::fromJson(QByteArray::fromStdString(output)).object();
+}
+
+TMissingMediaLibraries::TMissingMediaLibraries()
+    : FFormerProgram(TlxUtils::ProgramFileName())
+{
+    char pattern[] = "/tmp/convoy-nolibs-XXXXXX";
+    FProgramFolder = std::string(mkdtemp(pattern)) + "/";
+    std::filesystem::create_directories(FProgramFolder + "LibAV");
+    std::ofstream(FProgramFolder + "LibAV/" + TFFmpegLoader::LibFileName(flAVCodec)) << "not a library";
+    TlxUtils::OverrideProgramFileName(FProgramFolder + "convoy");
+    for (TFFLibrary lib : {flAVCodec, flAVFormat, flAVUtil, flSwScale, flMyUtil}) {
+        while (FFLoader().LibLoaded(lib))
+            FFLoader().UnloadLib(lib);
+    }
+}
+
+TMissingMediaLibraries::~TMissingMediaLibraries()
+{
+    TlxUtils::OverrideProgramFileName(FFormerProgram);
+    FFLoader().SetLibraryPath("");
+    FFLoader().LoadLibs(ProbeLibraries);
+    std::error_code ignored;
+    std::filesystem::remove_all(FProgramFolder, ignored);
 }
 
 } // namespace MediaFixtures

@@ -19,4 +19,20 @@ std::string Path(const std::string& name);
 // cannot read it.
 QJsonObject FFprobe(const std::string& fileName);
 
+// While it lives, the program folder is a fresh one whose media library
+// folder holds a damaged avcodec, and no probe library is loaded: a probe
+// made meanwhile cannot load its libraries. Afterwards the libraries load
+// from the system again.
+class TMissingMediaLibraries {
+public:
+    TMissingMediaLibraries();
+    ~TMissingMediaLibraries();
+    TMissingMediaLibraries(const TMissingMediaLibraries&) = delete;
+    TMissingMediaLibraries& operator=(const TMissingMediaLibraries&) = delete;
+
+private:
+    std::string FProgramFolder;
+    std::string FFormerProgram;
+};
+
 } // namespace MediaFixtures

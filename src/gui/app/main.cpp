@@ -1,27 +1,64 @@
+#include "app/Local.h"
+#include "app/Options.h"
 #include "gui/common/DesktopShellOpener.h"
-#include "gui/main/MainForm.h"
+#include "gui/common/QtTranslation.h"
 #include "gui/common/UIUtils.h"
+#include "gui/main/MainForm.h"
+#include "gui/online/OnlineCommands.h"
 #include "i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
+#include "media/FFmpegLoader.h"
 #include "util/OSUtils.h"
 #include "util/ShellUtils.h"
 #include "util/SyncCall.h"
 #include "util/VersionInfo.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <clocale>
+
+namespace {
+
+// Files handed over by the desktop ("Open With"): the existing ones, in the
+// order given.
+QStringList FilesToQueue(const QStringList& arguments)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (const QFileInfo file(arguments[i]); file.isFile())
+            files << file.absoluteFilePath();
+    }
+    return files;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
+    // The program's units: the media library loader exists before anything
+    // asks it for a library.
+    FFLoader();
     // The language is chosen before any window exists, so that every window
     // is translated as it is created.
     TlxMultiLang::Instance().LoadStartupLanguage();
+
     QApplication app(argc, argv);
+    // Qt hands the user's locale to the C library; the media libraries read
+    // and write numbers ("29.97") with the C locale's decimal point, so
+    // numbers stay in that locale. Texts shown to the user format their
+    // numbers through QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     TlxFormTranslator::Install();
+    TQtTranslation::Install();
     const TlxVersionInfo version;
     QApplication::setApplicationName(QString::fromStdString(version.ProductName));
     QApplication::setApplicationDisplayName(QString::fromStdString(version.ProductName));
     QApplication::setOrganizationName(QString::fromStdString(version.CompanyName));
     QApplication::setApplicationVersion(QString::fromStdString(version.FileVersion));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/convoy.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("convoy"));
 
     // Worker threads hand their events to this thread; a posted call makes it
     // serve them from its event loop.
@@ -32,10 +69,20 @@ int main(int argc, char* argv[])
     TShellUtils::SetOpener(std::make_shared<TDesktopShellOpener>());
     TOSUtils::SetSystemPower(TOSUtils::CreateSystemPower());
 
-    TMainForm window;
-    TUIUtils::SetMainWindow(&window);
-    window.show();
-    const int result = QApplication::exec();
+    int result = 0;
+    {
+        TMainForm window;
+        TUIUtils::SetMainWindow(&window);
+        window.show();
+        window.AddFiles(FilesToQueue(QApplication::arguments()));
+        result = QApplication::exec();
+        TOvxOnlineCommands::StopNewsAndUpdateCheck();
+    }
     TSyncCall::UnregisterMainThread();
+
+    // The single instances go in the reverse order of their creation.
+    TOptions::ResetInstance();
+    TLocal::ResetInstance();
+    TlxMultiLang::ResetInstance();
     return result;
 }

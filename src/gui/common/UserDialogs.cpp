@@ -26,22 +26,12 @@ class TDesktopDialogs final : public IUserDialogs {
 public:
     QStringList ChooseFiles(QWidget* owner, const QString& filter) override
     {
-        QFileDialog dialog(owner);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setOption(QFileDialog::ReadOnly, false);
-        // Qt's own dialog matches name filters without regard to case on
-        // every platform; a desktop-native one may not.
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        const QStringList filters = NameFiltersOf(filter);
-        dialog.setNameFilters(filters);
-        if (!filters.isEmpty())
-            dialog.selectNameFilter(filters.first());
+        const auto dialog = CreateOpenDialog(owner, filter);
         TModalFormMonitor& monitor = TModalFormMonitor::Instance();
-        monitor.SetCommonDialog(&dialog, owner);
-        const bool accepted = dialog.exec() == QDialog::Accepted;
-        monitor.ClearCommonDialog(&dialog);
-        return accepted ? dialog.selectedFiles() : QStringList();
+        monitor.SetCommonDialog(dialog.get(), owner);
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        monitor.ClearCommonDialog(dialog.get());
+        return accepted ? dialog->selectedFiles() : QStringList();
     }
 
     QString ChooseFolder(QWidget* owner, const QString& prompt, const QString& startFolder) override
@@ -87,6 +77,22 @@ IUserDialogs& Dialogs()
 void SetDialogs(std::shared_ptr<IUserDialogs> dialogs)
 {
     Installed() = std::move(dialogs);
+}
+
+std::unique_ptr<QFileDialog> CreateOpenDialog(QWidget* owner, const QString& filter)
+{
+    auto dialog = std::make_unique<QFileDialog>(owner);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setOption(QFileDialog::ReadOnly, false);
+    // Qt's own dialog matches name filters without regard to case on every
+    // platform; a desktop-native one may not.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    const QStringList filters = NameFiltersOf(filter);
+    dialog->setNameFilters(filters);
+    if (!filters.isEmpty())
+        dialog->selectNameFilter(filters.first());
+    return dialog;
 }
 
 QStringList NameFiltersOf(const QString& filter)

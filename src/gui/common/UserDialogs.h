@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -46,5 +47,9 @@ void SetDialogs(std::shared_ptr<IUserDialogs> dialogs);
 
 // "Desc|*.A;*.B|Desc2|*.*" as Qt name filters ("Desc (*.A *.B)", ...).
 QStringList NameFiltersOf(const QString& filter);
+
+// The open dialog of ChooseFiles: existing files, several at once, the
+// first filter selected; its patterns match without regard to case.
+std::unique_ptr<QFileDialog> CreateOpenDialog(QWidget* owner, const QString& filter);
 
 }  // namespace TOvxDialogFactory

@@ -1,5 +1,6 @@
 #include "gui/common/lxBaseForm.h"
 
+#include "gui/common/AccessibleNames.h"
 #include "gui/common/ModalFormMonitor.h"
 #include "gui/common/UIUtils.h"
 #include "i18n/lxFormTranslator.h"
@@ -23,6 +24,7 @@ bool ActivatesOnItsOwn(const QWidget* form)
 void FormCreated(QWidget* form)
 {
     TlxFormTranslator::TranslateForm(form, false);
+    TAccessibleNames::Apply(form);
 }
 
 void HandleEvent(QWidget* form, const QEvent* event)

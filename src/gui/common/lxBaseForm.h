@@ -21,8 +21,10 @@ void HandleEvent(QWidget* form, const QEvent* event);
 //
 // A window builds its controls in its constructor, giving each control its
 // component name as object name, and ends the constructor with
-// FormCreated(): the translation manager then translates the window. Steps
-// that depend on translated captions (layout by text widths) come after it.
+// FormCreated(): the translation manager then translates the window, and
+// every named control gets its caption (or its label's) as accessible name.
+// Steps that depend on translated captions (layout by text widths) come
+// after it.
 template <class TBase>
 class TlxForm : public TBase {
 public:

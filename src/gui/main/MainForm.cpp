@@ -1,19 +1,623 @@
 #include "gui/main/MainForm.h"
 
 #include "app/AppInfo.h"
-#include "util/VersionInfo.h"
+#include "app/Local.h"
+#include "app/Options.h"
+#include "app/ToBeConvertedFile.h"
+#include "gui/common/AccessibleNames.h"
+#include "gui/common/lxLinkLabel.h"
+#include "gui/common/MsgBoxUtils.h"
+#include "gui/common/UIUtils.h"
+#include "gui/common/UserDialogs.h"
+#include "gui/conversion/ConvertingForm.h"
+#include "gui/main/ButtonEdit.h"
+#include "gui/main/FileListModel.h"
+#include "gui/online/OnlineCommands.h"
+#include "gui/options/AboutForm.h"
+#include "gui/options/OptionsForm.h"
+#include "gui/profiles/ProfileComboBox.h"
+#include "gui/profiles/ProfileSettingsForm.h"
+#include "gui/properties/FilePropertiesForm.h"
+#include "i18n/OvxMessages.h"
+#include "i18n/lxActionLink.h"
+#include "profiles/ProfileList.h"
+#include "util/FileUtils.h"
+#include "util/HelpUtils.h"
+#include "util/ShellUtils.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The client area and where its parts meet: the file side left of the
+// separator, the preview side right of it.
+constexpr int ClientWidth = 768;
+constexpr int ClientHeight = 540;
+constexpr int SeparatorLeft = 494;
+constexpr int SeparatorWidth = 2;
+constexpr int Margin = 8;
+constexpr int FilesWidth = 480;  // the three columns and a scroll bar
+const QRect PreviewPanel(508, 8, 248, 186);
+
+// Selects the profile item whose text is `text`, compared without regard to
+// case; none when there is no such item.
+void SelectProfileItem(QComboBox& combo, const std::string& text)
+{
+    combo.setCurrentIndex(combo.findText(QString::fromStdString(text), Qt::MatchFixedString));
+}
+
+}  // namespace
+
+const QString TMainForm::OpenDialogFilter = QStringLiteral(
+    "Video/Audio/Picture Files|*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;"
+    "*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;"
+    "*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;*.BMP;*.GIF;*.JPEG;*.JPG;*.PNG;"
+    "|Video Files|*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;"
+    "*.RMVB;*.TS;*.TP;*.IFO;*.NSV;"
+    "|Audio Files|*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;"
+    "*.WV;*.TTA;*.AC3;*.DTS;"
+    "|Picture Files|*.BMP;*.GIF;*.JPEG;*.JPG;*.PNG;"
+    "|All Files|*.*");
 
 TMainForm::TMainForm(QWidget* parent)
     : TlxMainBaseForm(parent)
+    , FProfiles(std::make_unique<TProfileList>())
+    , FFiles(std::make_unique<TToBeConvertedFileList>())
+    , FProfileSettings(&TProfileSettingsForm::Execute)
+    , FConversion([](TToBeConvertedFileList& files, QWidget* owner) { TConvertingForm::Execute(files, owner); })
 {
-    setObjectName("MainForm");
-    const TlxVersionInfo version;
-    auto* placeholder = new QLabel(QString::fromStdString(version.ProductName + " " + version.VersionText()), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
-    resize(768, 540);
+    setObjectName(QStringLiteral("MainForm"));
+    // A fixed window: a title bar with the system menu, minimize and close.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAcceptDrops(false);
+    CreateActions();
+    CreateMenus();
+    CreateClientArea();
     FormCreated();
-    setWindowTitle(QString::fromStdString(TAppInfo::ProductName()));
+
+    FProfiles->LoadProfiles();
+    const QString productName = Q(TAppInfo::ProductName());
+    QApplication::setApplicationDisplayName(productName);
+    setWindowTitle(productName);
+
+    // Toolbar buttons show the commands' captions without access keys.
+    for (QAction* action : tbToolbar->actions()) {
+        if (!action->isSeparator())
+            action->setIconText(TAccessibleNames::StripAccessKeys(action->text()));
+    }
+    // The list has no label: its columns name it.
+    QStringList columns;
+    for (int column = 0; column < FModel->columnCount(); ++column)
+        columns << FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    lvFiles->setAccessibleName(columns.join(QStringLiteral(", ")));
+
+    setFixedSize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    // The window's own layout gives the client area its size, then the
+    // client area is arranged (link labels centred after translation).
+    layout()->activate();
+    ArrangeClient();
+
+    ShowOutputPath();
+    TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, TOptions::Instance().LastUsedProfile());
+    UpdateCommands();
+    BackgroundCheckStarter()();
+}
+
+std::function<void()>& TMainForm::BackgroundCheckStarter()
+{
+    static std::function<void()> starter = &TOvxOnlineCommands::StartNewsAndUpdateCheck;
+    return starter;
+}
+
+TMainForm::~TMainForm()
+{
+    TOptions::Instance().SetLastUsedProfile(cbProfile->currentText().toStdString());
+    // The view and the box refer to the lists; the view goes before them,
+    // the box falls silent.
+    cbProfile->blockSignals(true);
+    delete lvFiles;
+    lvFiles = nullptr;
+    delete FModel;
+    FModel = nullptr;
+    FProfiles.reset();
+    FFiles.reset();
+}
+
+void TMainForm::CreateActions()
+{
+    const auto make = [this](QAction*& action, const char* name, const char* caption, const char* icon = nullptr) {
+        action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        if (icon)
+            action->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+    };
+    make(actFileAdd, "actFileAdd", "&Add...", "add");
+    make(actFileStart, "actFileStart", "&Start Convert", "start");
+    make(actFileProperties, "actFileProperties", "&Properties...");
+    make(actFileExit, "actFileExit", "E&xit");
+    make(actEditDelete, "actEditDelete", "&Delete", "delete");
+    make(actEditClear, "actEditClear", "&Clear", "clear");
+    make(actEditMoveUp, "actEditMoveUp", "Move &Up", "up");
+    make(actEditMoveDown, "actEditMoveDown", "&Move Down", "down");
+    make(actToolsOptions, "actToolsOptions", "&Options...");
+    make(actHelpHelp, "actHelpHelp", "&Help");
+    make(actHelpQuickStartGuide, "actHelpQuickStartGuide", "&Getting Started");
+    make(actHelpCheckForUpdates, "actHelpCheckForUpdates", "&Check for Updates");
+    make(actHelpVisitProductHomePage, "actHelpVisitProductHomePage", "&Visit Product Home Page");
+    make(actHelpAbout, "actHelpAbout", "&About...");
+    make(actProfileSettings, "actProfileSettings", "Settings...");
+    make(actOpenOutputFolder, "actOpenOutputFolder", "Open");
+
+    actFileAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    actFileStart->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_S)});
+    actHelpHelp->setShortcut(QKeySequence(Qt::Key_F1));
+
+    const auto on = [this](QAction* action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(actFileAdd, &TMainForm::actFileAddExecute);
+    on(actFileStart, &TMainForm::actFileStartExecute);
+    on(actFileProperties, &TMainForm::actFilePropertiesExecute);
+    connect(actFileExit, &QAction::triggered, this, &TMainForm::close);
+    on(actEditDelete, &TMainForm::actEditDeleteExecute);
+    on(actEditClear, &TMainForm::actEditClearExecute);
+    on(actEditMoveUp, &TMainForm::actEditMoveUpExecute);
+    on(actEditMoveDown, &TMainForm::actEditMoveDownExecute);
+    on(actToolsOptions, &TMainForm::actToolsOptionsExecute);
+    on(actHelpHelp, &TMainForm::actHelpHelpExecute);
+    on(actHelpQuickStartGuide, &TMainForm::actHelpQuickStartGuideExecute);
+    on(actHelpCheckForUpdates, &TMainForm::actHelpCheckForUpdatesExecute);
+    on(actHelpVisitProductHomePage, &TMainForm::actHelpVisitProductHomePageExecute);
+    on(actHelpAbout, &TMainForm::actHelpAboutExecute);
+    on(actProfileSettings, &TMainForm::actProfileSettingsExecute);
+    on(actOpenOutputFolder, &TMainForm::actOpenOutputFolderExecute);
+}
+
+void TMainForm::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("tbMainMenu"));
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    const auto menu = [bar](const char* name, const char* title) {
+        QMenu* item = bar->addMenu(QString::fromLatin1(title));
+        item->setObjectName(QString::fromLatin1(name));
+        return item;
+    };
+    QMenu* file = menu("itmFile", "&File");
+    file->addActions({actFileAdd, actFileStart});
+    file->addSeparator();
+    file->addAction(actFileProperties);
+    file->addSeparator();
+    file->addAction(actFileExit);
+    menu("itmEdit", "&Edit")->addActions({actEditDelete, actEditClear, actEditMoveUp, actEditMoveDown});
+    menu("itmTools", "&Tools")->addAction(actToolsOptions);
+    QMenu* help = menu("itmHelp", "&Help");
+    help->addActions({actHelpHelp, actHelpQuickStartGuide});
+    help->addSeparator();
+    help->addActions({actHelpCheckForUpdates, actHelpVisitProductHomePage});
+    help->addSeparator();
+    help->addAction(actHelpAbout);
+
+    tbToolbar = addToolBar(QString());
+    tbToolbar->setObjectName(QStringLiteral("tbToolbar"));
+    tbToolbar->setMovable(false);
+    tbToolbar->setFloatable(false);
+    tbToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    tbToolbar->setIconSize(QSize(24, 24));
+    tbToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbToolbar->addActions({actFileAdd, actEditDelete, actEditClear, actEditMoveUp, actEditMoveDown});
+    tbToolbar->addSeparator();
+    tbToolbar->addAction(actFileStart);
+
+    pmFiles = new QMenu(this);
+    pmFiles->setObjectName(QStringLiteral("pmFiles"));
+    pmFiles->addActions({actFileAdd, actEditDelete, actEditClear, actEditMoveUp, actEditMoveDown});
+    pmFiles->addSeparator();
+    pmFiles->addAction(actFileProperties);
+}
+
+void TMainForm::CreateClientArea()
+{
+    pnlClient = new QWidget(this);
+    pnlClient->setObjectName(QStringLiteral("pnlClient"));
+    pnlClient->installEventFilter(this);
+    setCentralWidget(pnlClient);
+
+    pnlFiles = new QWidget(pnlClient);
+    pnlFiles->setObjectName(QStringLiteral("pnlFiles"));
+    lvFiles = new QTreeView(pnlFiles);
+    lvFiles->setObjectName(QStringLiteral("lvFiles"));
+    FModel = new TFileListModel(*FFiles, this);
+    lvFiles->setModel(FModel);
+    lvFiles->setRootIsDecorated(false);
+    lvFiles->setItemsExpandable(false);
+    lvFiles->setUniformRowHeights(true);
+    lvFiles->setAllColumnsShowFocus(true);
+    lvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvFiles->setSortingEnabled(false);
+    lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = lvFiles->header();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->resizeSection(TFileListModel::colName, 250);
+    header->resizeSection(TFileListModel::colDuration, 100);
+    header->resizeSection(TFileListModel::colTarget, 100);
+    lvFiles->viewport()->installEventFilter(this);
+    connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { Guarded([this] { lvFilesSelectItem(); }); });
+    connect(lvFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmFiles->popup(lvFiles->viewport()->mapToGlobal(pos)); });
+
+    lblProfile = new QLabel(QStringLiteral("Profile:"), pnlFiles);
+    lblProfile->setObjectName(QStringLiteral("lblProfile"));
+    cbProfile = new QComboBox(pnlFiles);
+    cbProfile->setObjectName(QStringLiteral("cbProfile"));
+    cbProfile->setEditable(false);
+    cbProfile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lblProfile->setBuddy(cbProfile);
+    connect(cbProfile, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { cbProfilePropertiesChange(); }); });
+    btnSettings = new QPushButton(pnlFiles);
+    btnSettings->setObjectName(QStringLiteral("btnSettings"));
+    TlxActionLink::Link(btnSettings, actProfileSettings);
+
+    lblOutput = new QLabel(QStringLiteral("Output:"), pnlFiles);
+    lblOutput->setObjectName(QStringLiteral("lblOutput"));
+    auto* output = new TButtonEdit(pnlFiles);
+    edtOutput = output;
+    edtOutput->setObjectName(QStringLiteral("edtOutput"));
+    edtOutput->setReadOnly(true);
+    QPalette infoTip = edtOutput->palette();
+    infoTip.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));
+    infoTip.setColor(QPalette::Text, QToolTip::palette().color(QPalette::ToolTipText));
+    edtOutput->setPalette(infoTip);
+    lblOutput->setBuddy(edtOutput);
+    btnOutputBrowse = output->Button();
+    btnOutputBrowse->setObjectName(QStringLiteral("btnOutputBrowse"));
+    connect(btnOutputBrowse, &QToolButton::clicked, this,
+            [this] { Guarded([this] { edtOutputPropertiesButtonClick(); }); });
+    btnOpen = new QPushButton(pnlFiles);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    TlxActionLink::Link(btnOpen, actOpenOutputFolder);
+
+    auto* layout = new QGridLayout(pnlFiles);
+    layout->setContentsMargins(Margin, Margin, SeparatorLeft - Margin - FilesWidth, Margin);
+    layout->setHorizontalSpacing(6);
+    layout->setVerticalSpacing(6);
+    layout->addWidget(lvFiles, 0, 0, 1, 3);
+    layout->addWidget(lblProfile, 1, 0);
+    layout->addWidget(cbProfile, 1, 1);
+    layout->addWidget(btnSettings, 1, 2);
+    layout->addWidget(lblOutput, 2, 0);
+    layout->addWidget(edtOutput, 2, 1);
+    layout->addWidget(btnOpen, 2, 2);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(0, 1);
+
+    sep = new QFrame(pnlClient);
+    sep->setObjectName(QStringLiteral("sep"));
+    sep->setFrameShape(QFrame::VLine);
+    sep->setFrameShadow(QFrame::Sunken);
+
+    pnlPreview = new QWidget(pnlClient);
+    pnlPreview->setObjectName(QStringLiteral("pnlPreview"));
+    pnlPreview->setAutoFillBackground(true);
+    QPalette black = pnlPreview->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    pnlPreview->setPalette(black);
+    pnlPreview->setGeometry(PreviewPanel);
+
+    lblQuickStartGuide = new TlxLinkLabel(pnlClient);
+    lblQuickStartGuide->setObjectName(QStringLiteral("lblQuickStartGuide"));
+    lblQuickStartGuide->setText(QStringLiteral("Getting Started"));
+    connect(lblQuickStartGuide, &TlxLinkLabel::Clicked, this,
+            [this] { Guarded([this] { actHelpQuickStartGuideExecute(); }); });
+    lblVisitProductHomePage = new TlxLinkLabel(pnlClient);
+    lblVisitProductHomePage->setObjectName(QStringLiteral("lblVisitProductHomePage"));
+    lblVisitProductHomePage->setText(QStringLiteral("Visit Product Home Page"));
+    connect(lblVisitProductHomePage, &TlxLinkLabel::Clicked, this,
+            [this] { Guarded([this] { actHelpVisitProductHomePageExecute(); }); });
+}
+
+void TMainForm::ArrangeClient()
+{
+    const int height = pnlClient->height();
+    pnlFiles->setGeometry(0, 0, SeparatorLeft, height);
+    pnlFiles->layout()->activate();
+    sep->setGeometry(SeparatorLeft, Margin, SeparatorWidth, height - 2 * Margin);
+    CentreLinkLabels();
+}
+
+// Each link label sits centred right of the separator, level with the row
+// of the profile box and of the output box.
+void TMainForm::CentreLinkLabels()
+{
+    const int right = sep->x() + sep->width();
+    const int width = pnlClient->width();
+    const auto place = [&](TlxLinkLabel* label, const QWidget* row) {
+        label->adjustSize();
+        const int left = right + (width - (right + label->width())) / 2;
+        const QRect at = row->geometry();
+        label->move(left, at.top() + (at.height() - label->height()) / 2);
+    };
+    place(lblQuickStartGuide, cbProfile);
+    place(lblVisitProductHomePage, edtOutput);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pnlClient && event->type() == QEvent::Resize) {
+        ArrangeClient();
+    } else if (lvFiles && watched == lvFiles->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            Guarded([this] { lvFilesDblClick(); });
+            return true;
+        }
+    }
+    return TlxMainBaseForm::eventFilter(watched, event);
+}
+
+void TMainForm::Guarded(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& error) {
+        TMsgBoxUtils::ShowError(Q(error.what()), this);
+    }
+}
+
+int TMainForm::SelectedRow() const
+{
+    const QModelIndexList rows = lvFiles->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+TToBeConvertedFile* TMainForm::SelectedEntry() const
+{
+    return FModel->Entry(SelectedRow());
+}
+
+TProfile* TMainForm::ComboProfile() const
+{
+    return TOvxUtils::ComboProfile(cbProfile);
+}
+
+void TMainForm::FillRow(int row)
+{
+    FModel->Refresh(row);
+    const QModelIndex index = FModel->index(row, 0);
+    lvFiles->selectionModel()->setCurrentIndex(index,
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvFiles->scrollTo(index);
+    UpdateCommands();
+}
+
+void TMainForm::UpdateCommands()
+{
+    const int row = SelectedRow();
+    const int count = FModel->rowCount();
+    // Nothing to copy a profile from: no file selected and no profile in
+    // the box (an empty library).
+    const bool haveProfile = row >= 0 || ComboProfile() != nullptr;
+    actFileAdd->setEnabled(haveProfile);
+    actFileStart->setEnabled(count > 0);
+    actFileProperties->setEnabled(row >= 0);
+    actEditDelete->setEnabled(row >= 0);
+    actEditClear->setEnabled(count > 0);
+    actEditMoveUp->setEnabled(row > 0);
+    actEditMoveDown->setEnabled(row >= 0 && row < count - 1);
+    actProfileSettings->setEnabled(haveProfile);
+    pmFiles->setDefaultAction(row >= 0 ? actFileProperties : actFileAdd);
+}
+
+void TMainForm::AddFile(const std::string& fileName)
+{
+    const TToBeConvertedFile* selected = SelectedEntry();
+    const TProfile* source = selected ? selected->Profile() : ComboProfile();
+    if (!source)
+        return;
+    FModel->Append(fileName, source->Clone());
+    FillRow(FModel->rowCount() - 1);
+}
+
+void TMainForm::AddFiles(const QStringList& fileNames)
+{
+    for (const QString& fileName : fileNames) {
+        try {
+            AddFile(fileName.toStdString());
+        } catch (const std::exception& error) {
+            TMsgBoxUtils::ShowError(Q(error.what()), this);
+            return;
+        }
+    }
+}
+
+void TMainForm::actFileAddExecute()
+{
+    AddFiles(TOvxDialogFactory::Dialogs().ChooseFiles(this, OpenDialogFilter));
+}
+
+void TMainForm::actFileStartExecute()
+{
+    FConversion(*FFiles, this);
+}
+
+void TMainForm::actFilePropertiesExecute()
+{
+    if (const TToBeConvertedFile* entry = SelectedEntry())
+        TFilePropertiesForm::Execute(entry->FileName(), this);
+}
+
+void TMainForm::actEditDeleteExecute()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    FModel->Remove(row);
+    lvFiles->selectionModel()->clear();
+    UpdateCommands();
+}
+
+void TMainForm::actEditClearExecute()
+{
+    FModel->Clear();
+    UpdateCommands();
+}
+
+void TMainForm::actEditMoveUpExecute()
+{
+    const int row = SelectedRow();
+    if (row <= 0)
+        return;
+    FModel->MoveUp(row);
+    FillRow(row - 1);
+}
+
+void TMainForm::actEditMoveDownExecute()
+{
+    const int row = SelectedRow();
+    if (row < 0 || row + 1 >= FModel->rowCount())
+        return;
+    FModel->MoveDown(row);
+    FillRow(row + 1);
+}
+
+void TMainForm::actToolsOptionsExecute()
+{
+    TOptionsForm::Execute(this);
+}
+
+void TMainForm::actHelpHelpExecute()
+{
+    THelpUtils::ShowHelp(TLocal::Instance().HelpFile(), "about.html");
+}
+
+void TMainForm::actHelpQuickStartGuideExecute()
+{
+    THelpUtils::ShowHelp(TLocal::Instance().HelpFile(), "GettingStarted.html");
+}
+
+void TMainForm::actHelpCheckForUpdatesExecute()
+{
+    TOvxOnlineCommands::CheckForUpdates(this);
+}
+
+void TMainForm::actHelpVisitProductHomePageExecute()
+{
+    TShellUtils::ShellOpen(TLocal::Instance().ProductWebsiteURL());
+}
+
+void TMainForm::actHelpAboutExecute()
+{
+    TAboutForm::Execute(this);
+}
+
+void TMainForm::actProfileSettingsExecute()
+{
+    const int row = SelectedRow();
+    TToBeConvertedFile* entry = FModel->Entry(row);
+    TProfile* profile = entry ? entry->Profile() : ComboProfile();
+    if (!profile)
+        return;
+    bool libraryChanged = false;
+    if (!FProfileSettings(*FProfiles, profile, this, libraryChanged) || !profile)
+        return;
+    // The dialog edited the file's own copy in place, or answers another
+    // profile, of which the file gets a copy.
+    if (entry && profile != entry->Profile())
+        entry->SetProfile(profile->Clone().release());
+    const std::string displayName = profile->DisplayName();
+    TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
+    if (libraryChanged)
+        TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, displayName);
+    else
+        SelectProfileItem(*cbProfile, displayName);
+    TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
+    if (entry)
+        FillRow(row);
+    else
+        UpdateCommands();
+}
+
+void TMainForm::actOpenOutputFolderExecute()
+{
+    TShellUtils::ShellOpenFile(edtOutput->text().toStdString());
+}
+
+void TMainForm::edtOutputPropertiesButtonClick()
+{
+    TOptions& options = TOptions::Instance();
+    const QString folder = TOvxDialogFactory::Dialogs().ChooseFolder(
+        this, Q(TOvxRSStore::Instance().SelectOutputFolderCaption()), Q(options.OutputPath()));
+    if (folder.isEmpty())
+        return;
+    options.SetOutputPath(TFileUtils::IncludeTrailingPathDelimiter(folder.toStdString()));
+    ShowOutputPath();
+}
+
+// The setting read back (which makes the folder, or falls back to the
+// default one), from its start; the whole path as the tool tip.
+void TMainForm::ShowOutputPath()
+{
+    const QString path = Q(TOptions::Instance().OutputPath());
+    edtOutput->setText(path);
+    edtOutput->setCursorPosition(0);
+    edtOutput->setToolTip(path);
+}
+
+void TMainForm::lvFilesSelectItem()
+{
+    if (const TToBeConvertedFile* entry = SelectedEntry()) {
+        TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
+        SelectProfileItem(*cbProfile, entry->Profile()->DisplayName());
+        TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
+    }
+    UpdateCommands();
+}
+
+void TMainForm::lvFilesDblClick()
+{
+    if (SelectedEntry())
+        actFileProperties->trigger();
+    else
+        actFileAdd->trigger();
+}
+
+void TMainForm::cbProfilePropertiesChange()
+{
+    const int row = SelectedRow();
+    TToBeConvertedFile* entry = FModel->Entry(row);
+    const TProfile* profile = ComboProfile();
+    if (entry && profile) {
+        entry->SetProfile(profile->Clone().release());
+        FillRow(row);
+    } else {
+        UpdateCommands();
+    }
 }

@@ -1,0 +1,52 @@
+#include "gui/common/lxLinkLabel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TlxLinkLabel::TlxLinkLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    // Reachable from the keyboard as well: Tab to it, Space or Enter opens.
+    setFocusPolicy(Qt::TabFocus);
+    SetHot(false);
+}
+
+void TlxLinkLabel::SetHot(bool hot)
+{
+    FHot = hot;
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, hot ? Qt::red : Qt::blue);
+    setPalette(colours);
+    QFont underlined = font();
+    underlined.setUnderline(hot);
+    setFont(underlined);
+}
+
+void TlxLinkLabel::enterEvent(QEnterEvent* event)
+{
+    SetHot(true);
+    QLabel::enterEvent(event);
+}
+
+void TlxLinkLabel::leaveEvent(QEvent* event)
+{
+    SetHot(false);
+    QLabel::leaveEvent(event);
+}
+
+void TlxLinkLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void TlxLinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit Clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}

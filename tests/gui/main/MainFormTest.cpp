@@ -1,0 +1,446 @@
+#include "app/Options.h"
+#include "app/ToBeConvertedFile.h"
+#include "gui/main/MainForm.h"
+#include "gui/properties/FilePropertiesForm.h"
+#include "media/FFmpegLoader.h"
+#include "probe/AVProbe.h"
+#include "profiles/ProfileList.h"
+#include "util/FileUtils.h"
+#include "util/lxUtils.h"
+
+#include "FakeUserDialogs.h"
+#include "GuiChecks.h"
+#include "GuiTestSupport.h"
+#include "MediaFixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The windows of these tests leave the background news and update check
+// alone; they count its starts.
+int BackgroundChecksStarted = 0;
+[[maybe_unused]] const bool BackgroundCheckCounted = [] {
+    TMainForm::BackgroundCheckStarter() = [] { ++BackgroundChecksStarted; };
+    return true;
+}();
+
+// The main window on a fresh home, with answers for its pickers and boxes.
+class MainFormTest : public ::testing::Test {
+protected:
+    MainFormTest()
+        : form(std::make_unique<TMainForm>())
+    {
+    }
+
+    QAction* Action(const char* name) const { return form->findChild<QAction*>(name); }
+    QTreeView* List() const { return form->findChild<QTreeView*>("lvFiles"); }
+    QComboBox* ProfileBox() const { return form->findChild<QComboBox*>("cbProfile"); }
+    int Rows() const { return List()->model()->rowCount(); }
+    QString Cell(int row, int column) const { return List()->model()->index(row, column).data().toString(); }
+    int SelectedRow() const
+    {
+        const auto rows = List()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
+    void Select(int row) const
+    {
+        List()->selectionModel()->select(List()->model()->index(row, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // Queues files through the Add command.
+    void Add(const QStringList& files) const
+    {
+        dialogs->FileAnswers.push_back(files);
+        Action("actFileAdd")->trigger();
+    }
+    static QString Fixture(const char* name) { return QString::fromStdString(MediaFixtures::Path(name)); }
+    std::vector<bool> Enabled(std::initializer_list<const char*> names) const
+    {
+        std::vector<bool> result;
+        for (const char* name : names)
+            result.push_back(Action(name)->isEnabled());
+        return result;
+    }
+    // Rows in the list's order, by entry.
+    bool RowsFollowEntries() const
+    {
+        if (Rows() != form->Files().Count())
+            return false;
+        for (int row = 0; row < Rows(); ++row) {
+            if (Cell(row, 0).toStdString() != TFileUtils::ExtractFileName(form->Files().Items(row)->FileName()))
+                return false;
+        }
+        return true;
+    }
+
+    const int checksBefore = BackgroundChecksStarted;
+    TGuiTestEnvironment environment;
+    TScopedFakeDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, AFreshWindow)
+{
+    EXPECT_EQ(BackgroundChecksStarted, checksBefore + 1);
+    EXPECT_EQ(form->windowTitle(), "Convoy");
+    EXPECT_EQ(form->size(), QSize(768, 540));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form->acceptDrops());
+
+    // Columns, box and output folder as a first start shows them.
+    const QHeaderView* header = List()->header();
+    EXPECT_EQ(header->sectionSize(0), 250);
+    EXPECT_EQ(header->sectionSize(1), 100);
+    EXPECT_EQ(header->sectionSize(2), 100);
+    EXPECT_FALSE(header->sectionsClickable());
+    EXPECT_FALSE(List()->rootIsDecorated());
+    EXPECT_EQ(List()->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), Qt::AlignCenter);
+    EXPECT_FALSE(ProfileBox()->isEditable());
+    ASSERT_GT(ProfileBox()->count(), 1);
+    for (int i = 1; i < ProfileBox()->count(); ++i)
+        EXPECT_LE(ProfileBox()->itemText(i - 1).compare(ProfileBox()->itemText(i), Qt::CaseInsensitive), 0);
+    const auto* output = form->findChild<QLineEdit*>("edtOutput");
+    EXPECT_TRUE(output->isReadOnly());
+    EXPECT_EQ(output->text().toStdString(), TOptions::Instance().OutputPath());
+
+    // The preview side: an empty black panel right of the separator.
+    const auto* preview = form->findChild<QWidget*>("pnlPreview");
+    EXPECT_EQ(preview->geometry(), QRect(508, 8, 248, 186));
+    EXPECT_EQ(preview->palette().color(QPalette::Window), QColor(Qt::black));
+
+    // Toolbar: pictures, captions without access keys, Start after a separator.
+    const QList<QAction*> tools = form->findChild<QWidget*>("tbToolbar")->actions();
+    ASSERT_EQ(tools.size(), 7);
+    EXPECT_EQ(tools[0]->iconText(), "Add...");
+    EXPECT_EQ(tools[3]->iconText(), "Move Up");
+    EXPECT_TRUE(tools[5]->isSeparator());
+    EXPECT_EQ(tools[6], Action("actFileStart"));
+    for (QAction* tool : tools)
+        EXPECT_TRUE(tool->isSeparator() || !tool->icon().pixmap(24, 24).isNull()) << tool->text().toStdString();
+
+    // Only what makes sense on an empty list is enabled.
+    EXPECT_EQ(Enabled({"actFileAdd", "actFileStart", "actFileProperties", "actEditDelete", "actEditClear",
+                       "actEditMoveUp", "actEditMoveDown", "actProfileSettings", "actToolsOptions"}),
+              std::vector<bool>({true, false, false, false, false, false, false, true, true}));
+    EXPECT_EQ(form->findChild<QMenu*>("pmFiles")->defaultAction(), Action("actFileAdd"));
+    EXPECT_TRUE(ControlsWithoutAccessibleName(form.get()).empty());
+    EXPECT_EQ(form->findChild<QWidget*>("cbProfile")->accessibleName(), "Profile:");
+}
+
+TEST_F(MainFormTest, AddingThreeFilesCopiesTheBoxProfileAndSelectsTheLast)
+{
+    Add({Fixture("tone.mp3"), Fixture("text.txt"), Fixture("tone.wav")});
+
+    ASSERT_EQ(dialogs->Filters.size(), 1u);
+    EXPECT_EQ(dialogs->Filters[0],
+              "Video/Audio/Picture Files|*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;"
+              "*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;"
+              "*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;*.BMP;*.GIF;*.JPEG;*.JPG;*.PNG;"
+              "|Video Files|*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;"
+              "*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;|Audio Files|*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;"
+              "*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;|Picture Files|*.BMP;*.GIF;"
+              "*.JPEG;*.JPG;*.PNG;|All Files|*.*");
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_TRUE(RowsFollowEntries());
+    EXPECT_EQ(SelectedRow(), 2);
+    const TProfile* boxProfile = form->ComboProfile();
+    for (int row = 0; row < 3; ++row) {
+        const TProfile* copy = form->Files().Items(row)->Profile();
+        EXPECT_NE(copy, boxProfile);
+        EXPECT_EQ(copy->DisplayName(), boxProfile->DisplayName());
+        EXPECT_EQ(Cell(row, 2).toStdString(), boxProfile->ShortName());
+    }
+    EXPECT_EQ(Cell(0, 0), "tone.mp3");
+    EXPECT_EQ(Cell(0, 1), "00:00:02");
+    // A file the probe cannot read is queued all the same.
+    EXPECT_EQ(Cell(1, 0), "text.txt");
+    EXPECT_EQ(Cell(1, 1), "00:00:00");
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_EQ(form->findChild<QMenu*>("pmFiles")->defaultAction(), Action("actFileProperties"));
+
+    // Cancelling the dialog adds nothing.
+    Action("actFileAdd")->trigger();
+    EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(MainFormTest, TheBoxFollowsTheSelectedRowAndSetsItsProfile)
+{
+    Add({Fixture("tone.mp3")});
+    const int other = ProfileBox()->currentIndex() == 0 ? 1 : 0;
+    ProfileBox()->setCurrentIndex(other);  // changes the selected file's profile
+    TProfile* changed = form->Files().Items(0)->Profile();
+    EXPECT_EQ(changed->DisplayName(), ProfileBox()->itemText(other).toStdString());
+    EXPECT_NE(changed, form->ComboProfile());
+    EXPECT_EQ(Cell(0, 2).toStdString(), form->ComboProfile()->ShortName());
+
+    List()->selectionModel()->clear();
+    ProfileBox()->setCurrentIndex(other == 0 ? 1 : 0);  // only for files added next
+    EXPECT_EQ(form->Files().Items(0)->Profile(), changed);
+
+    // Selecting the row shows its profile in the box and keeps its object.
+    Select(0);
+    EXPECT_EQ(ProfileBox()->currentIndex(), other);
+    EXPECT_EQ(form->Files().Items(0)->Profile(), changed);
+}
+
+TEST_F(MainFormTest, SettingsForASelectedRowChangeThatRowsCopyOnly)
+{
+    Add({Fixture("tone.mp3")});
+    TProfile* own = form->Files().Items(0)->Profile();
+    const std::string boxText = ProfileBox()->currentText().toStdString();
+    const std::string libraryBitrate = form->ComboProfile()->AudioBitrate();
+
+    // The dialog edits the file's own copy in place; the library changed
+    // meanwhile, so the box is refilled without touching the file again.
+    TProfile* shown = nullptr;
+    form->SetProfileSettingsRunner([&](TProfileList&, TProfile*& profile, QWidget*, bool& libraryChanged) {
+        shown = profile;
+        profile->SetAudioBitrate("32");
+        libraryChanged = true;
+        return true;
+    });
+    Action("actProfileSettings")->trigger();
+    EXPECT_EQ(shown, own);
+    EXPECT_EQ(form->Files().Items(0)->Profile(), own);
+    EXPECT_EQ(own->AudioBitrate(), "32");
+    EXPECT_EQ(ProfileBox()->currentText().toStdString(), boxText);
+    EXPECT_EQ(form->ComboProfile()->AudioBitrate(), libraryBitrate);
+
+    // A file added while that row is selected copies the changed settings.
+    Add({Fixture("tone.wav")});
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(form->Files().Items(1)->Profile()->AudioBitrate(), "32");
+    EXPECT_NE(form->Files().Items(1)->Profile(), own);
+
+    // When the dialog answers a library profile, the row gets a copy of it.
+    TProfile* library = form->Profiles().Items(form->Profiles().Count() - 1);
+    form->SetProfileSettingsRunner([&](TProfileList&, TProfile*& profile, QWidget*, bool& libraryChanged) {
+        profile = library;
+        libraryChanged = false;
+        return true;
+    });
+    Action("actProfileSettings")->trigger();
+    const TProfile* copy = form->Files().Items(1)->Profile();
+    EXPECT_NE(copy, library);
+    EXPECT_EQ(copy->DisplayName(), library->DisplayName());
+    EXPECT_EQ(ProfileBox()->currentText().toStdString(), library->DisplayName());
+    EXPECT_EQ(Cell(1, 2).toStdString(), library->ShortName());
+    EXPECT_EQ(SelectedRow(), 1);
+
+    // Cancelled: nothing changes.
+    form->SetProfileSettingsRunner([&](TProfileList&, TProfile*& profile, QWidget*, bool&) {
+        profile = form->Profiles().Items(0);
+        return false;
+    });
+    Action("actProfileSettings")->trigger();
+    EXPECT_EQ(form->Files().Items(1)->Profile(), copy);
+}
+
+TEST_F(MainFormTest, MovingKeepsTheMovedRowSelectedAndRowsInStep)
+{
+    Add({Fixture("tone.mp3"), Fixture("tone.wav"), Fixture("text.txt")});
+    const TToBeConvertedFile* second = form->Files().Items(1);
+    Select(1);
+    Action("actEditMoveUp")->trigger();
+    EXPECT_EQ(form->Files().Items(0), second);
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_TRUE(RowsFollowEntries());
+    EXPECT_EQ(Enabled({"actEditMoveUp", "actEditMoveDown"}), std::vector<bool>({false, true}));
+
+    Action("actEditMoveDown")->trigger();
+    Action("actEditMoveDown")->trigger();
+    EXPECT_EQ(form->Files().Items(2), second);
+    EXPECT_EQ(SelectedRow(), 2);
+    EXPECT_TRUE(RowsFollowEntries());
+    EXPECT_EQ(Enabled({"actEditMoveUp", "actEditMoveDown"}), std::vector<bool>({true, false}));
+}
+
+TEST_F(MainFormTest, DeleteLeavesNoSelectionAndClearEmptiesTheList)
+{
+    Add({Fixture("tone.mp3"), Fixture("tone.wav"), Fixture("text.txt")});
+    Select(1);
+    Action("actEditDelete")->trigger();
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_TRUE(RowsFollowEntries());
+    EXPECT_EQ(SelectedRow(), -1);
+    EXPECT_EQ(Enabled({"actEditDelete", "actFileProperties", "actEditMoveUp", "actEditMoveDown", "actEditClear",
+                       "actFileStart"}),
+              std::vector<bool>({false, false, false, false, true, true}));
+
+    Action("actEditClear")->trigger();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(form->Files().Count(), 0);
+    EXPECT_EQ(Enabled({"actEditClear", "actFileStart"}), std::vector<bool>({false, false}));
+}
+
+TEST_F(MainFormTest, StartConvertNeedsFilesAndHandsOverTheList)
+{
+    int runs = 0;
+    form->SetConversionRunner([&](TToBeConvertedFileList& files, QWidget* owner) {
+        EXPECT_EQ(&files, &form->Files());
+        EXPECT_EQ(owner, form.get());
+        ++runs;
+    });
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto press = [&] {
+        QTest::keyClick(form.get(), Qt::Key_F5);
+        QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    };
+    press();
+    EXPECT_EQ(runs, 0);
+    Add({Fixture("tone.mp3")});
+    press();
+    EXPECT_EQ(runs, 2);
+
+    // Ctrl+A adds, also while the list has the focus.
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(dialogs->Filters.size(), 2u);
+}
+
+TEST_F(MainFormTest, DoubleClickAddsOnEmptySpaceAndShowsPropertiesOfARow)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QWidget* viewport = List()->viewport();
+    const QPoint empty(viewport->width() / 2, viewport->height() - 5);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, empty);
+    EXPECT_EQ(dialogs->Filters.size(), 1u);
+
+    Add({Fixture("tone.mp3")});
+    std::string shownFor;
+    WhenModalShown([&](QWidget* modal) {
+        if (auto* properties = qobject_cast<TFilePropertiesForm*>(modal))
+            shownFor = properties->FileName();
+        modal->close();
+    });
+    const QPoint onRow = List()->visualRect(List()->model()->index(0, 0)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onRow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onRow);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, onRow);
+    EXPECT_EQ(shownFor, MediaFixtures::Path("tone.mp3"));
+    EXPECT_EQ(dialogs->Filters.size(), 2u);
+}
+
+TEST_F(MainFormTest, TheOutputFolderIsStoredWithASeparatorAndShown)
+{
+    auto* output = form->findChild<QLineEdit*>("edtOutput");
+    const std::string before = output->text().toStdString();
+    const std::string chosen = environment.Home().Path() + "Converted";
+    dialogs->FolderAnswers = {QString::fromStdString(chosen)};
+    form->findChild<QToolButton*>("btnOutputBrowse")->click();
+    ASSERT_EQ(dialogs->FolderPrompts.size(), 1u);
+    EXPECT_EQ(dialogs->FolderPrompts[0], "Please select a output folder:");
+    EXPECT_EQ(dialogs->FolderStarts[0].toStdString(), before);
+    EXPECT_EQ(TOptions::Instance().OutputPath(), chosen + "/");
+    EXPECT_EQ(output->text().toStdString(), chosen + "/");
+    EXPECT_TRUE(TFileUtils::DirectoryExists(chosen));
+
+    // Cancelled: the folder stays.
+    form->findChild<QToolButton*>("btnOutputBrowse")->click();
+    EXPECT_EQ(TOptions::Instance().OutputPath(), chosen + "/");
+
+    TScopedShellRecorder shell;
+    Action("actOpenOutputFolder")->trigger();
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>({chosen + "/"}));
+}
+
+TEST_F(MainFormTest, TheLastUsedProfileIsSelectedAtTheNextStart)
+{
+    const int last = ProfileBox()->count() - 1;
+    ProfileBox()->setCurrentIndex(last);
+    const QString chosen = ProfileBox()->currentText();
+    form.reset();
+    EXPECT_EQ(TOptions::Instance().LastUsedProfile(), chosen.toStdString());
+
+    form = std::make_unique<TMainForm>();
+    EXPECT_EQ(ProfileBox()->currentText(), chosen);
+
+    // A profile that is gone selects the first one.
+    form.reset();
+    TOptions::Instance().SetLastUsedProfile("No Such Profile (.xyz)");
+    form = std::make_unique<TMainForm>();
+    EXPECT_EQ(ProfileBox()->currentIndex(), 0);
+}
+
+TEST_F(MainFormTest, MissingMediaLibrariesStopTheAddingAndKeepWhatWasAdded)
+{
+    Add({Fixture("tone.mp3")});
+    while (FFLoader().LibLoaded(flAVFormat))
+        FFLoader().UnloadLib(flAVFormat);
+    Add({Fixture("tone.wav"), Fixture("text.txt")});
+    ASSERT_TRUE(form->Files().Probe().LoadLibraries(""));
+
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(RowsFollowEntries());
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs->Messages[0].Text, "LibAVFormat not loaded.");
+}
+
+TEST(MainForm, AnEmptyProfileLibraryDisablesAdd)
+{
+    TGuiTestEnvironment environment;
+    TScopedFakeDialogs dialogs;
+    // A program folder without profiles.
+    TlxUtils::OverrideProgramFileName(environment.Home().Path() + "program/convoy");
+    TMainForm form;
+    EXPECT_EQ(form.findChild<QComboBox*>("cbProfile")->count(), 0);
+    EXPECT_FALSE(form.findChild<QAction*>("actFileAdd")->isEnabled());
+    EXPECT_FALSE(form.findChild<QAction*>("actProfileSettings")->isEnabled());
+    form.AddFile(MediaFixtures::Path("tone.mp3"));
+    EXPECT_EQ(form.Files().Count(), 0);
+}
+
+TEST(MainForm, HelpOpensThePagesOfTheLanguage)
+{
+    for (const std::string language : {"English", "German"}) {
+        TGuiTestEnvironment environment;
+        environment.UseLanguage(language + ".lng");
+        TScopedShellRecorder shell;
+        TMainForm form;
+        form.findChild<QAction*>("actHelpHelp")->trigger();
+        form.findChild<QAction*>("actHelpQuickStartGuide")->trigger();
+        ASSERT_EQ(shell.Opened().size(), 2u) << language;
+        EXPECT_EQ(shell.Opened()[0], CONVOY_PROGRAM_DIR "/Language/" + language + "/about.html");
+        EXPECT_EQ(shell.Opened()[1], CONVOY_PROGRAM_DIR "/Language/" + language + "/GettingStarted.html");
+        EXPECT_EQ(form.findChild<QAction*>("actHelpHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+    }
+}
+
+TEST(MainForm, InGermanEveryCaptionIsTranslatedAndTheLinksAreCentred)
+{
+    TGuiTestEnvironment environment;
+    environment.UseLanguage("German.lng");
+    TMainForm form;
+    EXPECT_EQ(UntranslatedCaptions(&form, ShippedLanguageFile("German.lng"), {"btnOutputBrowse", "cbProfile"}),
+              std::vector<std::string>({"MainForm"}));  // the title is the product's name
+    EXPECT_EQ(form.findChild<QAction*>("actFileStart")->iconText(), "Konvertierung starten");
+    EXPECT_EQ(form.findChild<QTreeView*>("lvFiles")->model()->headerData(1, Qt::Horizontal).toString(), "Dauer");
+    EXPECT_EQ(form.findChild<QWidget*>("cbProfile")->accessibleName(), "Profil:");
+
+    const QWidget* separator = form.findChild<QWidget*>("sep");
+    const int right = separator->x() + separator->width();
+    for (const char* name : {"lblQuickStartGuide", "lblVisitProductHomePage"}) {
+        const auto* label = form.findChild<QLabel*>(name);
+        EXPECT_EQ(label->width(), label->sizeHint().width()) << name;
+        EXPECT_EQ(label->x(), right + (label->parentWidget()->width() - (right + label->width())) / 2) << name;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "util/ShellUtils.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Records what the program would open with the desktop's handlers, for the
+// life of the object.
+class TScopedShellRecorder {
+public:
+    TScopedShellRecorder();
+    ~TScopedShellRecorder();
+    TScopedShellRecorder(const TScopedShellRecorder&) = delete;
+    TScopedShellRecorder& operator=(const TScopedShellRecorder&) = delete;
+
+    const std::vector<std::string>& Opened() const;
+
+private:
+    class TRecorder;
+    std::shared_ptr<TRecorder> FRecorder;
+};
+
+// The named captions of a window (its title, commands, menus, labels,
+// buttons, check boxes, group boxes, fixed lists and list columns) that
+// have no entry in the window's section of `languageFile`; `ignore` names
+// controls whose text the program sets itself.
+std::vector<std::string> UntranslatedCaptions(QWidget* form, const std::string& languageFile,
+                                              const std::set<std::string>& ignore = {});
+
+// The named controls of a window without an accessible name (panels,
+// separators, menu and tool bars aside).
+std::vector<std::string> ControlsWithoutAccessibleName(QWidget* form);
+
+// The shipped language file of the source tree ("German.lng").
+std::string ShippedLanguageFile(const std::string& name);
