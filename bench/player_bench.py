@@ -57,7 +57,7 @@ def main():
 
     tool_cpu, tool_rss, _ = run(["ffmpeg", "-v", "error", "-re", "-i", clip, "-f", "null", "-"], work)
     player_cpu, player_rss, out = run(
-        [program, "--gtest_also_run_disabled_tests", "--gtest_filter=PlayerTest.DISABLED_Bench"], work, env)
+        [program, "--gtest_also_run_disabled_tests", "--gtest_filter=PlayerSyncTest.DISABLED_Bench"], work, env)
     match = re.search(r"BENCH pictures=(\d+) on_time=(\d+) worst_ms=([\d.]+)", out)
     if not match:
         sys.exit("no figures from the bench driver:\n" + out[-2000:])
@@ -70,7 +70,7 @@ def main():
           % (player_rss / 1024.0, tool_rss / 1024.0, player_rss / tool_rss))
     if args.sync:
         _, _, out = run([program, "--gtest_also_run_disabled_tests",
-                         "--gtest_filter=PlayerTest.DISABLED_PicturesKeepInStepOverTenSeconds"], work, env, check=False)
+                         "--gtest_filter=PlayerSyncTest.DISABLED_PicturesKeepInStepOverTenSeconds"], work, env, check=False)
         for line in out.splitlines():
             if "offsets" in line or "pace" in line or "OK ]" in line or "FAILED ]" in line:
                 print(line)

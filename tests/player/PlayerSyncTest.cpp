@@ -80,6 +80,10 @@ void Report(const std::vector<double>& offsets)
     std::printf("A/V offsets (ms, picture minus sound): %s\n", line.c_str());
 }
 
+// Apart from the other player tests: the thread checker runs those, not
+// this real-time measurement.
+class PlayerSyncTest : public PlayerTest {};
+
 } // namespace
 
 // The pictures keep in step with the sound: each flash reaches the display
@@ -88,7 +92,7 @@ void Report(const std::vector<double>& offsets)
 // correct it, and the disk driver paces its buffers by sleeping, a few per
 // cent off on a busy machine; the bound leaves room for both (the 10 s run
 // below, on demand, holds the 45 ms bound).
-TEST_F(PlayerTest, PicturesKeepInStepWithTheSound)
+TEST_F(PlayerSyncTest, PicturesKeepInStepWithTheSound)
 {
     const std::vector<double> offsets = MeasureSync(*Player, Display, 3, [&](int s) { return WaitForEnd(s); });
     Report(offsets);
@@ -97,7 +101,7 @@ TEST_F(PlayerTest, PicturesKeepInStepWithTheSound)
         EXPECT_LE(std::fabs(offset), 0.1);
 }
 
-TEST_F(PlayerTest, DISABLED_PicturesKeepInStepOverTenSeconds)
+TEST_F(PlayerSyncTest, DISABLED_PicturesKeepInStepOverTenSeconds)
 {
     const std::vector<double> offsets = MeasureSync(*Player, Display, 10, [&](int s) { return WaitForEnd(s); });
     Report(offsets);
@@ -111,7 +115,7 @@ TEST_F(PlayerTest, DISABLED_PicturesKeepInStepOverTenSeconds)
 // CONVOY_BENCH_SIZE (WxH) that only counts pictures, and prints the share of
 // pictures handed over within one frame interval of their due time: when
 // the sound handed to the device reached the picture's time.
-TEST_F(PlayerTest, DISABLED_Bench)
+TEST_F(PlayerSyncTest, DISABLED_Bench)
 {
     const char* input = std::getenv("CONVOY_BENCH_INPUT");
     ASSERT_TRUE(input);
