@@ -43,18 +43,22 @@ bool TPlayback::OpenAudio(AVStream* stream)
     FAudioDevice = SDLLib.SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (FAudioDevice == 0)
         return fail();
-    AVChannelLayout layout{};
-    AVUtilLib.av_channel_layout_default(&layout, channels);
-    FAudioConverter.SetTarget(layout, wanted.freq, AV_SAMPLE_FMT_S16);
-    AVUtilLib.av_channel_layout_uninit(&layout);
-    FAudioFrame.reset(AVUtilLib.av_frame_alloc());
-    FAudioChannels = channels;
-    FAudioRate = wanted.freq;
-    stream->discard = AVDISCARD_DEFAULT;
-    FAudioDuration = stream->duration == AV_NOPTS_VALUE
-                         ? -1
-                         : AVUtilLib.av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
-    FAudioStream = stream;
+    {
+        // The device's thread reads all this in the callback, under the lock.
+        std::lock_guard guard(FAudioLock);
+        AVChannelLayout layout{};
+        AVUtilLib.av_channel_layout_default(&layout, channels);
+        FAudioConverter.SetTarget(layout, wanted.freq, AV_SAMPLE_FMT_S16);
+        AVUtilLib.av_channel_layout_uninit(&layout);
+        FAudioFrame.reset(AVUtilLib.av_frame_alloc());
+        FAudioChannels = channels;
+        FAudioRate = wanted.freq;
+        stream->discard = AVDISCARD_DEFAULT;
+        FAudioDuration = stream->duration == AV_NOPTS_VALUE
+                             ? -1
+                             : AVUtilLib.av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+        FAudioStream = stream;
+    }
     SDLLib.SDL_PauseAudioDevice(FAudioDevice, 0);
     return true;
 }
