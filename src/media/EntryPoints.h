@@ -242,6 +242,7 @@
     X(SDL_PauseAudioDevice)        \
     X(SDL_Quit)                    \
     X(SDL_QuitSubSystem)           \
+    X(SDL_TLSCleanup)              \
     X(SDL_WasInit)
 
 #define CONVOY_DECLARE_SLOT(name) decltype(&::name) name = nullptr;

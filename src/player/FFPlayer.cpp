@@ -204,6 +204,7 @@ void TFFPlayer::PlayThread(std::shared_ptr<TPlayRun> run)
         Deliver(report, report.End ? psEnd : psStep);
     }
     Deliver({}, psStop);
+    SDLLib.SDL_TLSCleanup();  // as the read thread: SDL's per-thread data
     run->Finished = true;
     TSyncCall::NotifyWaiters();
 }
@@ -314,6 +315,7 @@ void TFFPlayer::StopThread(const std::shared_ptr<TPlayRun>& run)
     std::lock_guard lock(FEndLock);
     if (FRun == run)
         EndPlaybackLocked();
+    SDLLib.SDL_TLSCleanup();
 }
 
 void TFFPlayer::Retire(std::shared_ptr<TPlayRun> run)

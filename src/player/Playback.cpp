@@ -156,6 +156,9 @@ void TPlayback::ReadThread()
         FEvents->Post({TPlayerEventKind::Quit});
         SetOpenStatus(-2);
     }
+    // SDL keeps per-thread data (its error text) for any thread that calls
+    // it; this thread is not one of SDL's own, so it frees its share itself.
+    SDLLib.SDL_TLSCleanup();
     std::lock_guard guard(FStatusLock);
     FReadDone = true;
     FStatusChanged.notify_all();
