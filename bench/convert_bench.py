@@ -3,7 +3,10 @@
 
 Each case runs the same conversion both ways with the same codec settings,
 alternating which goes first, and reports the median wall-time ratio
-(convoy / ffmpeg) and the peak resident memory of each (/usr/bin/time -v).
+(convoy / ffmpeg), the median processor time (user + system) and the peak
+resident memory of each (/usr/bin/time -v). On a machine that other work
+keeps busy the processor times tell more than the wall times: there each
+thread gets its share, so a side with more threads finishes sooner.
 
 Cases:
   mp3-single   MP3 profile on a 60 s WAV, one core: --jobs 1 (one codec
@@ -89,8 +92,10 @@ def ffmpeg_args(kind, source, target, vbitrate):
 
 def timed(commands, pin):
     """Runs the commands one after another under /usr/bin/time -v; wall
-    seconds of the whole and the largest peak resident set (KiB)."""
+    seconds of the whole, processor seconds (user + system) of the whole and
+    the largest peak resident set (KiB)."""
     peak = 0
+    cpu = 0.0
     start = time.monotonic()
     for cmd in commands:
         full = ["/usr/bin/time", "-v"] + (["taskset", "-c", "0"] if pin else []) + cmd
@@ -99,7 +104,10 @@ def timed(commands, pin):
             sys.exit("failed: %s\n%s" % (" ".join(cmd), result.stderr[-2000:]))
         match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
         peak = max(peak, int(match.group(1)) if match else 0)
-    return time.monotonic() - start, peak
+        for field in ("User", "System"):
+            match = re.search(field + r" time \(seconds\): ([\d.]+)", result.stderr)
+            cpu += float(match.group(1)) if match else 0.0
+    return time.monotonic() - start, cpu, peak
 
 
 def case_commands(name, cli, sources, out, vbitrate):
@@ -155,24 +163,29 @@ def main():
     sources = make_sources(work)
     vbitrate = video_bitrate(sources[1])
     print("cores: %d   runs per side: %d   sources: %s" % (len(os.sched_getaffinity(0)), args.runs, work))
-    print("%-11s %10s %10s %7s %12s %12s" % ("case", "convoy s", "ffmpeg s", "ratio", "convoy KiB", "ffmpeg KiB"))
+    print("%-11s %10s %10s %7s %12s %12s %12s %12s" % ("case", "convoy s", "ffmpeg s", "ratio", "convoy cpu s",
+                                                      "ffmpeg cpu s", "convoy KiB", "ffmpeg KiB"))
     for name in args.cases.split(","):
         out = os.path.join(work, name)
         for side in ("convoy", "ffmpeg"):
             os.makedirs(os.path.join(out, side), exist_ok=True)
         convoy, ffmpeg, pin = case_commands(name, cli, sources, out, vbitrate)
         times = {"convoy": [], "ffmpeg": []}
+        cpus = {"convoy": [], "ffmpeg": []}
         peaks = {"convoy": 0, "ffmpeg": 0}
         for i in range(args.runs):
             order = [("convoy", convoy), ("ffmpeg", ffmpeg)]
             if i % 2:
                 order.reverse()
             for side, commands in order:
-                wall, peak = timed(commands, pin)
+                wall, cpu, peak = timed(commands, pin)
                 times[side].append(wall)
+                cpus[side].append(cpu)
                 peaks[side] = max(peaks[side], peak)
         c, f = statistics.median(times["convoy"]), statistics.median(times["ffmpeg"])
-        print("%-11s %10.2f %10.2f %7.2f %12d %12d" % (name, c, f, c / f, peaks["convoy"], peaks["ffmpeg"]))
+        print("%-11s %10.2f %10.2f %7.2f %12.2f %12.2f %12d %12d" % (
+            name, c, f, c / f, statistics.median(cpus["convoy"]), statistics.median(cpus["ffmpeg"]),
+            peaks["convoy"], peaks["ffmpeg"]))
         sys.stdout.flush()
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)

@@ -4,7 +4,10 @@ set(CONVOY_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
   -Wold-style-cast -Wcast-align -Woverloaded-virtual
   -Wimplicit-fallthrough -Wformat=2)
 
-option(CONVOY_WERROR "Treat compiler warnings as errors" ON)
+# Off by default, so that a packager's build with another compiler or other
+# flags is not stopped by a new warning; the project's own builds (make, CI)
+# turn it on.
+option(CONVOY_WERROR "Treat compiler warnings as errors" OFF)
 if(CONVOY_WERROR)
   list(APPEND CONVOY_WARNINGS -Werror)
 endif()

@@ -1,5 +1,6 @@
 #include "app/AppInfo.h"
 
+#include "util/BuildInfo.h"
 #include "util/FileUtils.h"
 #include "util/VersionInfo.h"
 #include "util/lxUtils.h"
@@ -28,7 +29,9 @@ std::string DataFolder()
 
 std::string SettingsFile()
 {
-    return DataFolder() + TFileUtils::ChangeFileExt(TFileUtils::ExtractFileName(TlxUtils::ProgramFileName()), ".ini");
+    // Named after the program, not after whichever executable asks, so that
+    // convoy-cli uses the settings that the window stored.
+    return DataFolder() + BuildInfo::ProgramName + ".ini";
 }
 
 std::string LibraryFolder()

@@ -10,7 +10,7 @@ namespace TAppInfo {
 
 std::string ProgramFolder();          // ends with a separator
 std::string DataFolder();             // ends with a separator; created
-std::string SettingsFile();           // DataFolder + program name + ".ini"
+std::string SettingsFile();           // DataFolder + "convoy.ini", for every executable
 std::string LibraryFolder();          // ProgramFolder + "LibAV", no separator
 std::string SystemProfilesFolder();   // ProgramFolder + "Profiles/"
 std::string UserProfilesFolder();     // DataFolder + "UserProfiles/"; created

@@ -108,6 +108,13 @@ std::string TOptions::OutputPath() const
     return value;
 }
 
+std::string TOptions::PlannedOutputPath() const
+{
+    const std::string fallback = DefaultOutputPath();
+    const std::string value = FIni.ReadString(General, "OutputPath", fallback);
+    return !value.empty() && TFileUtils::CanForceDirectories(value) ? value : fallback;
+}
+
 void TOptions::SetOutputPath(const std::string& value)
 {
     FIni.WriteString(General, "OutputPath", value);

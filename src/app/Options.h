@@ -40,6 +40,9 @@ public:
     // when the stored one cannot be made.
     std::string OutputPath() const;
     void SetOutputPath(const std::string& value);
+    // The folder that OutputPath would answer, creating nothing (it may not
+    // exist yet).
+    std::string PlannedOutputPath() const;
     // <documents>/<product name>/Output/, with a trailing separator.
     static std::string DefaultOutputPath();
 

@@ -27,6 +27,10 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
 // Prints the usage of every subcommand.
 void PrintCliUsage(std::ostream& stream);
 
+// The name taken from the current folder when it is relative: every file
+// name is handed on absolute, so that "Song: Live.wav" stays a file name.
+std::string AbsolutePath(const std::string& name);
+
 // The subcommands.
 int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

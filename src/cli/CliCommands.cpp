@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 #include "cli/ConvertOptions.h"
 
+#include <filesystem>
 #include <ostream>
 
 const std::vector<TCliCommand>& CliCommands()
@@ -39,4 +40,13 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     err << "convoy-cli: unknown command '" << name << "'\n";
     PrintCliUsage(err);
     return CliExitUsage;
+}
+
+std::string AbsolutePath(const std::string& name)
+{
+    if (name.empty() || name[0] == '/')
+        return name;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return error ? name : absolute.string();
 }

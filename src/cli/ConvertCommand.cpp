@@ -4,8 +4,13 @@
 #include "app/ToBeConvertedFile.h"
 #include "cli/CliCommand.h"
 #include "cli/ConvertOptions.h"
+#include "cli/ConvertReport.h"
+#include "cli/DryRun.h"
+#include "cli/NotingEncoder.h"
+#include "cli/VerifyQueue.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/MediaEncoderAdapter.h"
+#include "i18n/OvxMessages.h"
 #include "i18n/lxMultiLang.h"
 #include "probe/CustomAVProbe.h"
 #include "profiles/ProfileCombo.h"
@@ -17,14 +22,17 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <ostream>
 #include <sched.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
 // convoy-cli convert: the conversion window's run on the command line, with
-// the same profiles, settings and data folders. One line per state change of
-// a file, an overall line whenever the bar would move, and a summary.
+// the same profiles, settings and data folders. Every state change of a
+// file, the overall progress whenever the bar would move, and a summary go to
+// the report.
 namespace {
 
 std::atomic<bool> Interrupted{false};
@@ -53,107 +61,137 @@ private:
     struct sigaction FPrevious {};
 };
 
-std::string Label(const TConversionRun& run, int row)
-{
-    return FormatText("[%d/%d] %s", row + 1, static_cast<int>(run.Rows().size()),
-                      run.Rows()[static_cast<size_t>(row)].Caption.c_str());
-}
-
-void PrintRowChange(const TConversionRun& run, int row, std::ostream& out)
-{
-    const TConvertingRow& r = run.Rows()[static_cast<size_t>(row)];
-    out << Label(run, row) << ": " << r.State;
-    if (r.Result == TConvertingRow::crFailed)
-        out << ": " << (r.Message.empty() ? std::string("stopped before the end") : r.Message);
-    out << '\n' << std::flush;
-}
-
-// Answers the exit code.
-int PrintSummary(const TConversionRun& run, int fileCount, std::ostream& out)
-{
-    int finished = 0;
-    for (const TConvertingRow& row : run.Rows())
-        finished += row.Result == TConvertingRow::crFinished ? 1 : 0;
-    out << FormatText("Converted %d of %d files", finished, fileCount);
-    if (run.Stopped())
-        out << " (stopped)";
-    out << '\n';
-    for (const TConvertingRow& row : run.Rows()) {
-        if (row.Result == TConvertingRow::crFinished)
-            out << "  done: " << row.SourceFileName << " -> " << row.OutputFileName << '\n';
-        else
-            out << "  failed: " << row.SourceFileName
-                << (row.Message.empty() ? std::string() : ": " + row.Message) << '\n';
-    }
-    for (const TSkippedFile& skipped : run.Skipped())
-        out << "  not converted: " << skipped.FileName << ": " << skipped.Reason << '\n';
-    out << std::flush;
-    return finished == fileCount ? CliExitSuccess : CliExitFailure;
-}
-
 bool WritableFolder(const std::string& folder)
 {
     return TFileUtils::DirectoryExists(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-int Convert(const TConvertOptions& options, TProfile& profile, std::ostream& out, std::ostream& err,
-            const TConvertEnvironment& environment)
-{
-    TConversionSettings settings = TConversionSettings::FromOptions();
-    settings.FillOutputOptions = environment.FillOutputOptions;
-    // A command line has no desktop to open a folder on, and switching the
-    // machine off is not what a script expects: the window's after-run
-    // choices stay with the window.
-    settings.OpenOutputFolder = false;
-    settings.ShutDown = false;
-    if (options.Overwrite)
-        settings.DestFileExistAction = 1;
-    if (!options.OutputFolder.empty()) {
-        const std::string folder = TFileUtils::IncludeTrailingPathDelimiter(options.OutputFolder);
-        TFileUtils::ForceDirectories(folder);
-        settings.OutputPath = [folder] { return folder; };
+// The checks of --verify: a finished file counts once its check has passed.
+class TChecks {
+public:
+    TChecks(const TConversionRun& run, const TNotingEncoder& notes, TConvertReport& report)
+        : FRun(run), FNotes(notes), FReport(report), FProblems(run.Rows().size()), FPassed(run.Rows().size())
+    {
     }
+
+    void Start(int row)
+    {
+        const TConvertingRow& r = FRun.Rows()[static_cast<size_t>(row)];
+        const TNotingEncoder::TNote* note = FNotes.Note(row);
+        FQueue.Add(row, r.OutputFileName,
+                   note ? TVerifyExpectation::Of(note->Options, note->Source) : TVerifyExpectation{});
+        TFileEvent event = RowEvent(FRun, row, "verifying");
+        event.Text = CliText("CliVerifying");
+        FReport.File(event);
+    }
+
+    void TakeResults()
+    {
+        for (const TVerifyQueue::TResult& result : FQueue.TakeResults()) {
+            const auto row = static_cast<size_t>(result.Row);
+            TFileEvent event = RowEvent(FRun, result.Row);
+            if (result.Checked && result.Problem.empty()) {
+                FPassed[row] = true;
+                event.State = "finished";
+                event.Text = CliText("CliVerified");
+            } else {
+                FProblems[row] = result.Checked ? CliText("CliVerifyFailedFmt", {result.Problem})
+                                                : CliText("CliNotVerified");
+                event.State = "failed";
+                event.Text = TOvxRSStore::Instance().ConvertResult_Error();
+                event.Message = FProblems[row];
+            }
+            FReport.File(event);
+        }
+    }
+
+    bool Done() const { return FQueue.Done(); }
+    bool HasResults() const { return FQueue.HasResults(); }
+    void Cancel() { FQueue.Cancel(); }
+    bool Passed(int row) const { return FPassed[static_cast<size_t>(row)]; }
+    const std::string& Problem(int row) const { return FProblems[static_cast<size_t>(row)]; }
+
+private:
+    const TConversionRun& FRun;
+    const TNotingEncoder& FNotes;
+    TConvertReport& FReport;
+    std::vector<std::string> FProblems;  // per row, why its check failed
+    std::vector<bool> FPassed;
+    TVerifyQueue FQueue;
+};
+
+// Answers the exit code.
+int Summarise(const TConversionRun& run, const TChecks* checks, bool stopped, int fileCount,
+              const std::string& folder, TConvertReport& report)
+{
+    TRunSummary summary;
+    summary.FileCount = fileCount;
+    summary.Stopped = stopped;
+    summary.Percent = run.Position();
+    summary.OutputFolder = folder;
+    for (int i = 0; i < static_cast<int>(run.Rows().size()); ++i) {
+        const TConvertingRow& row = run.Rows()[static_cast<size_t>(i)];
+        const bool done = row.Result == TConvertingRow::crFinished && (!checks || checks->Passed(i));
+        const std::string& problem = checks ? checks->Problem(i) : std::string();
+        summary.Converted += done ? 1 : 0;
+        summary.Files.push_back({done, row.SourceFileName, row.OutputFileName, problem.empty() ? row.Message : problem});
+    }
+    for (const TFileEvent& event : SkippedEvents(run))
+        summary.Skipped.push_back({false, event.File, "", event.Message});
+    report.Summary(summary);
+    return summary.Converted == fileCount ? CliExitSuccess : CliExitFailure;
+}
+
+int Convert(const TConvertOptions& options, TProfile& profile, TConversionSettings settings,
+            TConvertReport& report, std::ostream& err, const TConvertEnvironment& environment)
+{
     const std::string folder = settings.OutputPath();
     if (!WritableFolder(folder)) {
-        err << "convoy-cli convert: the output folder '" << folder << "' cannot be written to\n";
+        err << "convoy-cli convert: " << CliText("CliFolderUnwritableFmt", {folder}) << '\n';
         return CliExitFailure;
     }
-
-    const int fileCount = static_cast<int>(options.Files.size());
-    const int cores = std::max(1, environment.Cores);
-    settings.Jobs = options.Jobs > 0 ? options.Jobs : std::min(cores, fileCount);
-    settings.CodecThreads = std::max(1, cores / settings.Jobs);
 
     TInterruptGuard interruptGuard;
-    try {
-        TToBeConvertedFileList list;
-        for (const std::string& file : options.Files)
-            list.Add(file, profile.Clone());
-        TConversionRun run(list, environment.CreateEncoder(), settings, 100);
-        out << "Profile: " << profile.DisplayName() << '\n';
-        for (int row = 0; row < static_cast<int>(run.Rows().size()); ++row)
-            out << Label(run, row) << " -> " << run.Rows()[static_cast<size_t>(row)].OutputFileName << ": "
-                << run.Rows()[static_cast<size_t>(row)].State << '\n';
-        for (const TSkippedFile& skipped : run.Skipped())
-            out << skipped.FileName << ": not converted: " << skipped.Reason << '\n';
-        out << std::flush;
+    TToBeConvertedFileList list;
+    for (const std::string& file : options.Files)
+        list.Add(file, profile.Clone());
+    auto encoder = std::make_unique<TNotingEncoder>(environment.CreateEncoder(), false);
+    const TNotingEncoder& notes = *encoder;
+    TConversionRun run(list, std::move(encoder), std::move(settings), 100);
+    report.Run("profile", CliText("CliProfileFmt", {profile.DisplayName()}));
+    for (int row = 0; row < static_cast<int>(run.Rows().size()); ++row)
+        report.File(RowEvent(run, row));
+    for (const TFileEvent& event : SkippedEvents(run))
+        report.File(event);
 
-        run.SetEvents({[&](int row) { PrintRowChange(run, row, out); },
-                       [&](int position) { out << "Overall: " << position << "%\n" << std::flush; }, nullptr});
-        run.Start();
-        while (!run.Ended()) {
-            TSyncCall::WaitWhileServing([&] { return run.Ended() || (Interrupted && !run.Stopped()); });
-            if (Interrupted && !run.Stopped()) {
-                out << "Interrupted: stopping the run\n" << std::flush;
-                run.Stop();
-            }
+    std::optional<TChecks> checks;
+    if (options.Verify)
+        checks.emplace(run, notes, report);
+    run.SetEvents({[&](int row) {
+                       if (checks && run.Rows()[static_cast<size_t>(row)].Result == TConvertingRow::crFinished)
+                           checks->Start(row);
+                       else
+                           report.File(RowEvent(run, row));
+                   },
+                   [&](int position) { report.Overall(position); }, nullptr});
+    run.Start();
+    bool stopping = false;
+    const auto ended = [&] { return run.Ended() && (!checks || checks->Done()); };
+    while (!ended()) {
+        TSyncCall::WaitWhileServing(
+            [&] { return ended() || (checks && checks->HasResults()) || (Interrupted && !stopping); });
+        if (checks)
+            checks->TakeResults();
+        if (Interrupted && !stopping) {
+            stopping = true;
+            report.Run("interrupted", CliText("CliInterrupted"));
+            if (checks)
+                checks->Cancel();
+            run.Stop();
         }
-        return PrintSummary(run, fileCount, out);
-    } catch (const EAVProbeError& e) {
-        // The media libraries did not load.
-        err << "convoy-cli convert: " << e.what() << '\n';
-        return CliExitFailure;
     }
+    return Summarise(run, checks ? &*checks : nullptr, stopping, static_cast<int>(options.Files.size()), folder,
+                     report);
 }
 
 // The profile named on the command line, the stored last used one, or the
@@ -206,13 +244,37 @@ int AvailableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Bytes the user may still write below `folder` (or below its nearest
+// existing parent); -1 when the file system does not tell.
+int64_t FreeSpace(const std::string& folder)
+{
+    const std::string existing = TFileUtils::NearestExistingFolder(folder);
+    struct statvfs info {};
+    if (existing.empty() || statvfs(existing.c_str(), &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
 }  // namespace
+
+TSchedule ChooseSchedule(int fileCount, int requestedJobs, int cores)
+{
+    cores = std::max(1, cores);
+    TSchedule schedule;
+    // More jobs than files would leave cores idle that the codecs could use.
+    schedule.Jobs = std::clamp(fileCount, 1, requestedJobs > 0 ? requestedJobs : cores);
+    // A task that runs alone has the machine to itself: its codecs take as
+    // many threads as the libraries find useful, as the ffmpeg tool's do.
+    schedule.CodecThreads = schedule.Jobs == 1 && cores > 1 ? 0 : std::max(1, cores / schedule.Jobs);
+    return schedule;
+}
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     TConvertEnvironment environment;
     environment.CreateEncoder = TMediaEncoderAdapter::Create;
     environment.Cores = AvailableCores();
+    environment.FreeSpace = FreeSpace;
     return RunConvert(args, out, err, environment);
 }
 
@@ -231,5 +293,39 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::unique_ptr<TProfile> profile = ChooseProfile(options.ProfileName, err, exitCode);
     if (!profile)
         return exitCode;
-    return Convert(options, *profile, out, err, environment);
+
+    TConversionSettings settings = TConversionSettings::FromOptions();
+    settings.FillOutputOptions = environment.FillOutputOptions;
+    // A command line has no desktop to open a folder on, and switching the
+    // machine off is not what a script expects: the window's after-run
+    // choices stay with the window.
+    settings.OpenOutputFolder = false;
+    settings.ShutDown = false;
+    if (options.Overwrite)
+        settings.DestFileExistAction = 1;
+    // The folder is settled once for the run; a dry run creates nothing.
+    std::string folder;
+    if (!options.OutputFolder.empty()) {
+        folder = TFileUtils::IncludeTrailingPathDelimiter(options.OutputFolder);
+        if (!options.DryRun)
+            TFileUtils::ForceDirectories(folder);
+    } else {
+        folder = options.DryRun ? TOptions::Instance().PlannedOutputPath() : TOptions::Instance().OutputPath();
+    }
+    settings.OutputPath = [folder] { return folder; };
+    const TSchedule schedule =
+        ChooseSchedule(static_cast<int>(options.Files.size()), options.Jobs, environment.Cores);
+    settings.Jobs = schedule.Jobs;
+    settings.CodecThreads = schedule.CodecThreads;
+
+    const std::unique_ptr<TConvertReport> report = TConvertReport::Create(options.Json, out);
+    try {
+        if (options.DryRun)
+            return PlanConvert(options, *profile, std::move(settings), *report, environment);
+        return Convert(options, *profile, std::move(settings), *report, err, environment);
+    } catch (const EAVProbeError& e) {
+        // The media libraries did not load.
+        err << "convoy-cli convert: " << e.what() << '\n';
+        return CliExitFailure;
+    }
 }

@@ -3,6 +3,7 @@
 #include "conversion/ConversionEncoder.h"
 #include "conversion/ConversionSettings.h"
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -10,15 +11,29 @@
 #include <vector>
 
 // What `convoy-cli convert` converts with: the encoding component (a
-// stand-in in tests), the profile mapping and the number of processor cores
-// that the default job count and the codec threads are taken from.
+// stand-in in tests), the profile mapping, the number of processor cores
+// that the default job count and the codec threads are taken from, and the
+// free space of a folder (bytes, -1 when unknown) that a dry run compares
+// its estimate with.
 struct TConvertEnvironment {
     std::function<std::unique_ptr<IConversionEncoder>()> CreateEncoder;
     TOutputOptionsFiller FillOutputOptions = TConversionSettings::ProfileOutputOptions;
     int Cores = 1;
+    std::function<int64_t(const std::string& folder)> FreeSpace;
 };
 
-// convoy-cli convert [--profile NAME] [--output DIR] [--overwrite] [--jobs N] FILE...
+// convoy-cli convert [--profile NAME] [--output DIR] [--overwrite] [--jobs N]
+//                    [--dry-run] [--verify] [--json] FILE...
 // Runs on the calling thread, which must be TSyncCall's main thread.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const TConvertEnvironment& environment);
+
+// The jobs of a run and the codec threads of each: one job per file up to the
+// number asked for, or by default up to the number of cores. A job running alone leaves its
+// codec threads to the media libraries (0), which size them to the machine;
+// jobs side by side share the cores.
+struct TSchedule {
+    int Jobs = 1;
+    int CodecThreads = 1;
+};
+TSchedule ChooseSchedule(int fileCount, int requestedJobs, int cores);

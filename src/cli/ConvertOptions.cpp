@@ -1,5 +1,6 @@
 #include "cli/ConvertOptions.h"
 
+#include "cli/CliCommand.h"
 #include "util/StrUtils.h"
 
 #include <charconv>
@@ -21,15 +22,19 @@ bool ParseConvertOptions(const std::vector<std::string>& args, TConvertOptions& 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.Files.push_back(arg);
+            options.Files.push_back(AbsolutePath(arg));
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--overwrite") {
-            options.Overwrite = true;
+        if (bool* flag = arg == "--overwrite" ? &options.Overwrite
+                         : arg == "--dry-run" ? &options.DryRun
+                         : arg == "--verify"  ? &options.Verify
+                         : arg == "--json"    ? &options.Json
+                                              : nullptr) {
+            *flag = true;
             continue;
         }
         const size_t equals = arg.find('=');
@@ -54,7 +59,7 @@ bool ParseConvertOptions(const std::vector<std::string>& args, TConvertOptions& 
         if (name == "--profile") {
             options.ProfileName = value;
         } else if (name == "--output") {
-            options.OutputFolder = value;
+            options.OutputFolder = AbsolutePath(value);
         } else if (!ParseJobs(value, options.Jobs)) {
             problem = "--jobs needs a whole number of 1 or more, not '" + value + "'";
             return false;

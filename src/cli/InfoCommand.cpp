@@ -116,7 +116,7 @@ int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std:
     for (const std::string& fileName : args) {
         QJsonObject object;
         try {
-            if (probe->LoadFile(fileName)) {
+            if (probe->LoadFile(AbsolutePath(fileName))) {
                 object = Describe(*probe);
                 object["Opened"] = true;
             } else {

@@ -27,7 +27,8 @@ public:
     virtual void DiscardTask(int index) = 0;
     virtual void DiscardAllTasks() = 0;
 
-    // Codec threads of each task; set before StartTasks.
+    // Codec threads of each task (0: the libraries choose); set before the
+    // tasks are queued.
     virtual void SetCodecThreadCount(int count) = 0;
     virtual void StartTasks(int count) = 0;
     virtual void PauseAll() = 0;

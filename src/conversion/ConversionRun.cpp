@@ -99,7 +99,7 @@ void TConversionRun::Build()
 {
     FEncoder->LoadLibraries(FSettings.LibraryFolder);  // a failure shows when the first file opens
     // Each task takes the codec thread count when it is queued.
-    FEncoder->SetCodecThreadCount(std::max(1, FSettings.CodecThreads));
+    FEncoder->SetCodecThreadCount(std::max(0, FSettings.CodecThreads));
 
     std::vector<std::string> sources;
     for (int i = 0; i < FFileList.Count(); ++i)
@@ -246,9 +246,8 @@ void TConversionRun::EncoderProgress(int index, int currentDuration, int totalOu
     row.Result = TConvertingRow::crRunning;
     FDoneDurations[static_cast<size_t>(index)] = current;
     // In 64 bits, so that files beyond six hours still show sound figures.
-    SetState(index, totalOutputDuration <= 0
-                        ? std::string("n/a")
-                        : FormatText("%d%%", static_cast<int>(int64_t{current} * 100 / totalOutputDuration)));
+    row.Percent = totalOutputDuration <= 0 ? -1 : static_cast<int>(int64_t{current} * 100 / totalOutputDuration);
+    SetState(index, row.Percent < 0 ? std::string("n/a") : FormatText("%d%%", row.Percent));
     UpdateProgress();
 }
 
@@ -270,6 +269,7 @@ void TConversionRun::EncoderTerminate(int index, bool finished, const std::strin
     ++FTerminated;
     if (finished) {
         row.Result = TConvertingRow::crFinished;
+        row.Percent = 100;
         FDoneDurations[static_cast<size_t>(index)] = FFileDurations[static_cast<size_t>(index)];
         SetState(index, TOvxRSStore::Instance().ConvertResult_Finish());
         UpdateProgress();
@@ -349,7 +349,7 @@ void TConversionRun::TearDown()
     FEncoder->StopAll(true);
     // Terminate events still on their way are served (into the closed gate)
     // until the component has reported the end, for at most a second.
-    if (!FRows.empty())
+    if (FStarted && !FRows.empty())
         TSyncCall::WaitWhileServing([gate = FGate] { return gate->EndSeen.load(); }, std::chrono::milliseconds(1000));
     FEncoder->DiscardAllTasks();
     for (const TConvertingRow& row : FRows) {

@@ -26,6 +26,7 @@ struct TConvertingRow {
     std::string OutputFileName;
     int SourceIndex = -1;      // position in the source list
     TResult Result = crWaiting;
+    int Percent = 0;           // as the state shows it; -1 for "n/a"
     std::string Message;       // the engine's text when the task failed
 };
 

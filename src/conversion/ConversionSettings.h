@@ -22,7 +22,8 @@ struct TConversionSettings {
     int DestFileExistAction = 0;  // only the low 8 bits count: 0 "Rename", else "Overwrite"
     bool OpenOutputFolder = false;
     bool ShutDown = false;
-    // Tasks running at once, and codec threads of each task.
+    // Tasks running at once, and codec threads of each task (0: the media
+    // libraries choose, as many as suit the machine).
     int Jobs = 1;
     int CodecThreads = 1;
     TOutputOptionsFiller FillOutputOptions;

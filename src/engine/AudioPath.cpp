@@ -12,6 +12,9 @@ namespace {
 
 // The most silence one call inserts, in bytes of 16-bit samples.
 constexpr int MaxAudioPacketBytes = 131072;
+// The most silence one frame of the source adds to fill a gap, in seconds;
+// a longer gap is filled over the following frames.
+constexpr int MaxSilenceSeconds = 10;
 
 template <typename T>
 void ScaleSamples(uint8_t* data, int count, int volume)
@@ -120,9 +123,34 @@ void TAudioPath::Push(const AVFrame* frame, double syncIpts, bool& isStart, int6
     const int count = FConverter.Convert(frame, converted->extended_data, converted->nb_samples);
     if (count < 0)
         FailResample(frame);
+    if (FSettings.AudioSyncMethod == 0)
+        KeepSourceTiming(std::llround(syncIpts * encoder->sample_rate), queued, count, drop, silence);
     if (AVUtilLib.av_audio_fifo_realloc(FFifo.get(), queued + silence + count) < 0)
         throw FFmpegException("av_fifo_realloc2() failed");
     Queue(converted.get(), count, drop, silence);
+}
+
+void TAudioPath::KeepSourceTiming(int64_t position, int queued, int count, int& drop, int& silence)
+{
+    if (!FStarted) {
+        // Samples before the start point (an input-side start time) are
+        // dropped; a later start is kept as the first frame's time.
+        if (position + count <= 0) {
+            drop = count;
+            return;
+        }
+        drop = position < 0 ? static_cast<int>(-position) : 0;
+        FNextFramePts = std::max<int64_t>(position, 0);
+        FStarted = true;
+        return;
+    }
+    // A gap in the source of more than a frame keeps its length, as silence:
+    // encoders take their samples without holes.
+    const int64_t gap = position - (FNextFramePts + queued);
+    const int frame = std::max(FEncoder->frame_size, 50);
+    const int64_t most = MaxSilenceSeconds * int64_t{FEncoder->sample_rate};
+    if (gap > frame)
+        silence = static_cast<int>(std::min(gap, most));
 }
 
 void TAudioPath::Sync(double syncIpts, int capacity, int queued, bool& isStart, int64_t& syncOpts, int& drop,

@@ -9,8 +9,9 @@
 // source's decoded frames to the encoder. The samples are converted to the
 // encoder's layout, rate and sample format (the converter is made anew when
 // the source changes), kept in step with the sync input stream by the audio
-// sync method (silence, dropped samples, drift compensation), and queued, so
-// that the encoder always gets one whole frame of samples. Runs on the
+// sync method (silence, dropped samples, drift compensation; method 0 keeps
+// the source's own timing: its start offset, its gaps as silence), and
+// queued, so that the encoder always gets one whole frame of samples. Runs on the
 // task's worker thread.
 //
 // Per decoded frame the engine calls Push, then encodes what TakeFrame gives
@@ -44,6 +45,9 @@ private:
     // samples to drop from their start or silence to put before them.
     void Sync(double syncIpts, int capacity, int queued, bool& isStart, int64_t& syncOpts, int& drop,
               int& silence);
+    // Sync method 0: the output keeps the source's timing. position: where
+    // the next `count` converted samples belong, in samples.
+    void KeepSourceTiming(int64_t position, int queued, int count, int& drop, int& silence);
     void Queue(const AVFrame* converted, int count, int drop, int silence);
     [[noreturn]] void FailResample(const AVFrame* frame) const;
 
@@ -53,4 +57,5 @@ private:
     TAudioConverter FConverter;
     TAudioFifoPtr FFifo;
     int64_t FNextFramePts = 0;
+    bool FStarted = false;  // samples have been queued
 };

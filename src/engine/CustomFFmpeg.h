@@ -138,8 +138,9 @@ public:
 
     // Microseconds between two progress reports.
     void SetProgressInterval(int64_t microseconds) { FProgressInterval = microseconds; }
-    // Codec threads of decoders and encoders (the run-level setting).
-    void SetThreadCount(int count) { FSettings.ThreadCount = count < 1 ? 1 : count; }
+    // Codec threads of decoders and encoders (the run-level setting); 0
+    // lets the libraries choose.
+    void SetThreadCount(int count) { FSettings.ThreadCount = count < 0 ? 0 : count; }
 
     TEngineCallbacks Callbacks;
 
@@ -177,6 +178,11 @@ protected:
     void AddVideoStream(AVFormatContext* file);
     void AddAudioStream(AVFormatContext* file);
     void AddSubtitleStream(AVFormatContext* file);
+    // The nearest channel layout and sample rate the encoder takes, where
+    // they are the source's.
+    void FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec);
+    // A copied cover picture stream.
+    void AddCoverStream(AVFormatContext* file);
     // The video path: loads a frame hook; 0 on success.
     int AddFrameHook(const TStringList& arguments) { return FPreprocessor.AddHook(arguments); }
 
@@ -205,6 +211,8 @@ private:
     // Which streams a new output file of the format gets; false with
     // LastErrMsg when the inputs cannot tell.
     bool ChooseOutputStreams(const AVOutputFormat* format, bool& video, bool& audio, bool& subtitle);
+    // Whether an input has a cover picture and the format keeps one.
+    bool TakesCoverPicture(const AVOutputFormat* format) const;
     void SetOutputMetadata(AVFormatContext* file);
     TOutputStreamSetup& NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream);
     void SetUpVideoEncoding(AVFormatContext* file, AVStream* stream, TOutputStreamSetup& setup);
@@ -259,6 +267,9 @@ private:
     static std::string QPHistogramText(float quality);
     std::string PSNRText(const TOutputStream& ost, bool isLast) const;
     double OutputPosition(const TOutputStream& ost) const;
+    // Audio or video with a position at every moment: what progress and the
+    // "t" limit are measured by.
+    bool IsContinuouslyTimed(const TOutputStream& ost) const;
     void WaitWhilePaused();
 
     // Video path (FFmpegVideo.cpp; the parts in VideoPath, VideoPreprocessor

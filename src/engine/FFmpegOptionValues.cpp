@@ -49,6 +49,7 @@ void TCustomFFmpeg::SetFrameSize(const std::string& value)
         throw FFmpegException("Frame size must be a multiple of 2");
     FSettings.FrameWidth = width;
     FSettings.FrameHeight = height;
+    FSettings.FrameSizeFromSource = false;
 }
 
 void TCustomFFmpeg::SetAspectRatio(const std::string& value)
@@ -84,6 +85,7 @@ void TCustomFFmpeg::SetPixelFormat(const std::string& value)
     if (format == AV_PIX_FMT_NONE)
         throw FFmpegException(FormatText("Unknown pixel format requested: %s", value.c_str()));
     FSettings.FramePixFmt = format;
+    FSettings.FramePixFmtFromSource = false;
 }
 
 void TCustomFFmpeg::SetSampleFormat(const std::string& value)

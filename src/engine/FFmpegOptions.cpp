@@ -170,8 +170,18 @@ const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
         CONVOY_OPTION("ab") { e.SetBitRate(n, v, AVMEDIA_TYPE_AUDIO); }},
         CONVOY_OPTION("aframes") { e.FSettings.MaxFrames[fkAudio] = ParseInt(v); }},
         CONVOY_OPTION("aq") { e.FSettings.AudioQScale = static_cast<float>(ParseFloat(v)); }},
-        CONVOY_OPTION("ar") { if (const int rate = ParseInt(v); rate > 0) e.FSettings.AudioSampleRate = rate; }},
-        CONVOY_OPTION("ac") { if (const int count = ParseInt(v); count > 0) e.FSettings.AudioChannels = count; }},
+        CONVOY_OPTION("ar") {
+            if (const int rate = ParseInt(v); rate > 0) {
+                e.FSettings.AudioSampleRate = rate;
+                e.FSettings.AudioRateFromSource = false;
+            }
+        }},
+        CONVOY_OPTION("ac") {
+            if (const int count = ParseInt(v); count > 0) {
+                e.FSettings.AudioChannels = count;
+                e.FSettings.AudioChannelsFromSource = false;
+            }
+        }},
         CONVOY_OPTION("an") { e.FSettings.AudioDisable = ParseFlag(v); }},
         CONVOY_OPTION("acodec") { e.SetCodecName(AVMEDIA_TYPE_AUDIO, v); }},
         CONVOY_OPTION("atag") { e.FSettings.AudioCodecTag = ParseCodecTag(v, "audio tag parameter must be 4 chars", 4943); }},

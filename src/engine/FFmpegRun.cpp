@@ -6,7 +6,9 @@
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
 #include "probe/FFUtils.h"
+#include "util/StrUtils.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -83,11 +85,13 @@ void TCustomFFmpeg::CountOutputStreams()
 
 int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
 {
-    const auto matches = [&](int index) {
-        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(index)];
-        return ist.Free && ist.Stream->codecpar->codec_type == type;
+    // Cover pictures feed cover streams only.
+    const auto fits = [&](int index) {
+        const AVStream* stream = FRun.InputStreams[static_cast<size_t>(index)].Stream;
+        const bool cover = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+        return stream->codecpar->codec_type == type && cover == ost.Setup->Cover;
     };
-    (void)ost;
+    const auto matches = [&](int index) { return FRun.InputStreams[static_cast<size_t>(index)].Free && fits(index); };
     if (FSettings.OptProgramID != 0) {
         for (size_t f = 0; f < FInputFiles.size(); ++f) {
             const AVFormatContext* context = FInputFiles[f].Context.get();
@@ -109,7 +113,7 @@ int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
         if (matches(i))
             return i;
     for (int i = count - 1; i >= 0; --i)
-        if (FRun.InputStreams[static_cast<size_t>(i)].Stream->codecpar->codec_type == type)
+        if (fits(i))
             return i;
     return -1;
 }
@@ -151,7 +155,9 @@ void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& is
     const AVCodecParameters* in = ist.Stream->codecpar;
     AVCodecParameters* out = ost.Stream->codecpar;
     const AVMediaType type = in->codec_type;
-    if (type == AVMEDIA_TYPE_VIDEO) {
+    if (type == AVMEDIA_TYPE_VIDEO && ost.Setup->Cover) {
+        // A cover is no picture sequence to hook or preview.
+    } else if (type == AVMEDIA_TYPE_VIDEO) {
         if (Callbacks.CustomHook)
             throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
         if (FSettings.UsingVHook)
@@ -180,6 +186,16 @@ void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& is
     ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
     if (ist.Stream->sample_aspect_ratio.num != 0)
         ost.Stream->sample_aspect_ratio = ist.Stream->sample_aspect_ratio;
+    // Copied pictures keep their turn: the player still has to show them
+    // upright.
+    size_t size = 0;
+    if (const uint8_t* matrix =
+            AVFormatLib.av_stream_get_side_data(ist.Stream, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+        uint8_t* copy = AVFormatLib.av_stream_new_side_data(ost.Stream, AV_PKT_DATA_DISPLAYMATRIX, size);
+        if (!copy)
+            throw FFmpegException("av_malloc failed");
+        std::memcpy(copy, matrix, size);
+    }
 }
 
 void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
@@ -215,6 +231,14 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
                                   position);
     if (name.size() > 1023)
         name.resize(1023);
+    // libx264 keeps its statistics in a file of its own: it takes the name,
+    // so that tasks running at once never share "x264_2pass.log".
+    const AVCodec* encoder = ost.Setup->Encoder;
+    const bool ownStatistics = encoder && std::strcmp(encoder->name, "libx264") == 0 && codec->priv_data;
+    if (ownStatistics && (codec->flags & AV_CODEC_FLAG_PASS1)) {
+        AVUtilLib.av_opt_set(codec->priv_data, "stats", name.c_str(), 0);
+        return;
+    }
     if (codec->flags & AV_CODEC_FLAG_PASS1) {
         ost.LogFile.reset(std::fopen(name.c_str(), "w"));
         if (!ost.LogFile)
@@ -224,6 +248,10 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
     std::ifstream in(name, std::ios::binary);
     if (!in)
         throw FFmpegException(FormatText("Cannot read log file %s for pass-2 encoding", name.c_str()));
+    if (ownStatistics) {
+        AVUtilLib.av_opt_set(codec->priv_data, "stats", name.c_str(), 0);
+        return;
+    }
     std::ostringstream content;
     content << in.rdbuf();
     const std::string text = content.str();
@@ -314,6 +342,24 @@ void TCustomFFmpeg::SetUpBitstreamFilters(TOutputStream& ost)
 
 void TCustomFFmpeg::MapMetadata()
 {
+    // Without maps every output describes itself as the first input does;
+    // tags set on the output itself win. The muxers turn the generic keys
+    // into their own (ID3 frames, MP4 atoms, Vorbis comments).
+    if (FSettings.MetaDataMaps.empty() && !FInputFiles.empty()) {
+        const AVDictionary* tags = FileTags(FInputFiles.front().Context.get());
+        static const char* const notCopied[] = {"duration", "creation_time", "encoder", "major_brand",
+                                                "minor_version", "compatible_brands"};
+        for (const AVDictionaryEntry* entry = nullptr;
+             (entry = AVUtilLib.av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX));) {
+            bool copied = true;
+            for (const char* key : notCopied)
+                copied = copied && !TStrUtils::SameText(entry->key, key);
+            if (!copied)
+                continue;
+            for (TOutputContextPtr& file : FOutputFiles)
+                AVUtilLib.av_dict_set(&file->metadata, entry->key, entry->value, AV_DICT_DONT_OVERWRITE);
+        }
+    }
     for (const TMetaDataMap& map : FSettings.MetaDataMaps) {
         if (map.OutFile < 0 || map.OutFile >= OutputFileCount()) {
             const std::string text = FormatText("Invalid output file index %d map_meta_data(%d,%d)", map.OutFile,

@@ -81,8 +81,10 @@ struct TFFmpegSettings {
     // Video
     int FrameWidth = 0;
     int FrameHeight = 0;
+    bool FrameSizeFromSource = false;  // the size is an input's, not given by "s"
     double FrameAspectRatio = 0.0;
     int FramePixFmt = AV_PIX_FMT_NONE;
+    bool FramePixFmtFromSource = false;  // an input's, not given by "pix_fmt"
     AVRational FrameRate{0, 0};
     std::array<int, 4> MaxFrames{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
     int FrameTopBand = 0;     // crop bands
@@ -125,6 +127,10 @@ struct TFFmpegSettings {
     int AudioSampleRate = 44100;
     int AudioChannels = 2;
     int64_t AudioChannelLayout = 0;
+    // The channels and the sample rate are an input's, not given by "ac" and
+    // "ar": an encoder that cannot take them gets the nearest it can.
+    bool AudioChannelsFromSource = false;
+    bool AudioRateFromSource = false;
     int AudioSampleFmt = AV_SAMPLE_FMT_NONE;
     float AudioQScale = -99999.0f;              // -99999: none
     bool AudioDisable = false;
@@ -147,6 +153,6 @@ struct TFFmpegSettings {
     TBitstreamFilterChain SubtitleBitstreamFilters;
 
     // Run
-    int ThreadCount = 1;  // codec threads; set by the conversion run, not by option text
+    int ThreadCount = 1;  // codec threads (0: the libraries choose); set by the conversion run, not by option text
     int BitBufferSize = DefaultBitBufferSize;  // encoder output buffer, bytes
 };

@@ -11,6 +11,7 @@
 #include "util/FileUtils.h"
 #include "util/StrUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -183,8 +184,17 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     case AVMEDIA_TYPE_VIDEO: {
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_VIDEO),
                             AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_VIDEO_PARAM);
-        FSettings.FrameWidth = context->width;
-        FSettings.FrameHeight = context->height;
+        // A cover picture is no moving picture: the video settings stay
+        // those of the real video streams.
+        // "vn" takes moving pictures only: covers follow the output format.
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            break;
+        // The output is upright: a turned stream's size and shape are those
+        // it is shown with.
+        const bool turned = DisplayRotation(stream) % 180 != 0;
+        FSettings.FrameWidth = turned ? context->height : context->width;
+        FSettings.FrameHeight = turned ? context->width : context->height;
+        FSettings.FrameSizeFromSource = true;
         const AVRational sar = stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio
                                                                     : context->sample_aspect_ratio;
         const double ratio = sar.num != 0 && sar.den != 0 ? static_cast<double>(sar.num) / sar.den : 0.0;
@@ -193,7 +203,10 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
                                                       : static_cast<double>(context->width) / context->height;
         else if (ratio == 0.0)
             FSettings.FrameAspectRatio = 4.0 / 3.0;
+        if (turned && FSettings.FrameAspectRatio != 0.0)
+            FSettings.FrameAspectRatio = 1.0 / FSettings.FrameAspectRatio;
         FSettings.FramePixFmt = context->pix_fmt == AV_PIX_FMT_NONE ? 0 : context->pix_fmt;
+        FSettings.FramePixFmtFromSource = true;
         const AVRational rate = stream->r_frame_rate;
         if (context->framerate.num != 0 && (context->framerate.num != rate.num || context->framerate.den != rate.den) &&
             FSettings.Verbose >= 0)
@@ -203,7 +216,14 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
                            stream->index, static_cast<double>(context->framerate.num) / context->framerate.den,
                            context->framerate.num, context->framerate.den,
                            rate.den != 0 ? static_cast<double>(rate.num) / rate.den : 0.0, rate.num, rate.den));
-        FSettings.FrameRate = rate;
+        // The encoder's rate: the stream's own, or its average when the
+        // container gives only a time base sized one.
+        const AVRational guessed = AVFormatLib.av_guess_frame_rate(nullptr, stream, nullptr);
+        const auto usable = [](AVRational r) { return r.num > 0 && r.den > 0 && av_q2d(r) <= 1000.0; };
+        FSettings.FrameRate = usable(guessed)                     ? guessed
+                              : usable(stream->avg_frame_rate)    ? stream->avg_frame_rate
+                              : usable(rate)                      ? rate
+                                                                  : AVRational{0, 0};
         if (FSettings.VideoDisable)
             stream->discard = AVDISCARD_ALL;
         else if (FSettings.VideoDiscard != 0)
@@ -218,6 +238,7 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
                                            : 0;
         FSettings.AudioChannels = context->ch_layout.nb_channels;
         FSettings.AudioSampleRate = context->sample_rate;
+        FSettings.AudioChannelsFromSource = FSettings.AudioRateFromSource = true;
         FSettings.AudioSampleFmt = context->sample_fmt;
         if (FSettings.AudioDisable)
             stream->discard = AVDISCARD_ALL;
@@ -240,11 +261,27 @@ void TCustomFFmpeg::CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasA
             const int type = context->streams[i]->codecpar->codec_type;
             if (type < AVMEDIA_TYPE_UNKNOWN || type > AVMEDIA_TYPE_ATTACHMENT)
                 throw FFmpegException("invalid codec_type of input file");
-            hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
+            const bool cover = context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC;
+            hasVideo = hasVideo || (type == AVMEDIA_TYPE_VIDEO && !cover);
             hasAudio = hasAudio || type == AVMEDIA_TYPE_AUDIO;
             hasSubtitle = hasSubtitle || type == AVMEDIA_TYPE_SUBTITLE;
         }
     }
+}
+
+bool TCustomFFmpeg::TakesCoverPicture(const AVOutputFormat* format) const
+{
+    // Formats that keep a cover picture beside the sound.
+    static const char* const holders[] = {"mp3", "mp4", "ipod", "flac", "matroska"};
+    if (!FSettings.StreamMaps.empty() ||
+        std::none_of(std::begin(holders), std::end(holders),
+                     [format](const char* name) { return std::strcmp(format->name, name) == 0; }))
+        return false;
+    for (const TInputFileSetup& file : FInputFiles)
+        for (unsigned i = 0; i < file.Context->nb_streams; ++i)
+            if (file.Context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                return true;
+    return false;
 }
 
 bool TCustomFFmpeg::CheckFilterOptions()
@@ -359,6 +396,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     } kinds[] = {{useVideo, &TCustomFFmpeg::AddVideoStream, "new_video_stream fail: %s"},
                  {useAudio, &TCustomFFmpeg::AddAudioStream, "new_audio_stream fail: %s"},
                  {useSubtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream fail: %s"}};
+    // A cover picture is copied as a cover where there is no moving
+    // picture and the format keeps one; elsewhere it is left out.
+    const bool useCover = !useVideo && useAudio && TakesCoverPicture(format);
     for (const auto& kind : kinds) {
         if (!kind.Use)
             continue;
@@ -370,6 +410,13 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
             return fail(text);
         }
     }
+    if (useCover) {
+        try {
+            AddCoverStream(file);
+        } catch (const std::exception& e) {
+            return fail(FormatText("new_video_stream fail: %s", e.what()));
+        }
+    }
     SetOutputMetadata(file);
 
     // The image sequence muxer checks its names only when it writes; the
@@ -377,8 +424,13 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
     if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
         return fail(OpenErrorText(fileName, AVERROR(EDOM)));
-    if (!(format->flags & AVFMT_NOFILE) && OpenFileIO(&file->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
-        return fail(FormatText("Could not open '%s'", fileName.c_str()));
+    if (!(format->flags & AVFMT_NOFILE)) {
+        const int opened = OpenFileIO(&file->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr);
+        const std::string reason = opened < 0 ? ErrorReason(opened) : "";
+        if (opened < 0)
+            return fail(FormatText("Could not open '%s'%s%s", fileName.c_str(), reason.empty() ? "" : ": ",
+                                   reason.c_str()));
+    }
 
     file->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
     // Muxers that know a preload or a loop count take them as options.

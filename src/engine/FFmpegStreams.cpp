@@ -6,6 +6,9 @@
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
 #include "util/Assert.h"
+#include "util/StrUtils.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -26,7 +29,67 @@ bool Listed(const T* list, T value, T end)
     return false;
 }
 
+// The encoder's layout nearest to `layout`: the same channels, else the
+// same count, else the most channels below it (a downmix), else the fewest.
+const AVChannelLayout* NearestLayout(const AVChannelLayout* list, const AVChannelLayout& layout)
+{
+    const AVChannelLayout* best = nullptr;
+    const auto score = [&layout](const AVChannelLayout& candidate) {
+        const int count = candidate.nb_channels;
+        const int wanted = layout.nb_channels;
+        if (AVUtilLib.av_channel_layout_compare(&candidate, &layout) == 0)
+            return 3000;
+        if (count == wanted)
+            return 2000;
+        return count < wanted ? 1000 + count : 1000 - count;
+    };
+    for (; list && list->nb_channels != 0; ++list)
+        if (!best || score(*list) > score(*best))
+            best = list;
+    return best;
+}
+
+// The encoder's sample rate nearest to `rate`, the higher one of two as near.
+int NearestRate(const int* list, int rate)
+{
+    int best = 0;
+    for (; list && *list != 0; ++list) {
+        const int64_t distance = std::abs(static_cast<int64_t>(*list) - rate);
+        const int64_t bestDistance = std::abs(static_cast<int64_t>(best) - rate);
+        if (best == 0 || distance < bestDistance || (distance == bestDistance && *list > best))
+            best = *list;
+    }
+    return best;
+}
+
 }  // namespace
+
+void TCustomFFmpeg::FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec)
+{
+    if (FSettings.AudioChannelsFromSource && encoder->ch_layouts) {
+        bool listed = false;
+        for (const AVChannelLayout* layout = encoder->ch_layouts; layout->nb_channels != 0 && !listed; ++layout)
+            listed = AVUtilLib.av_channel_layout_compare(layout, &codec->ch_layout) == 0;
+        const AVChannelLayout* nearest = listed ? nullptr : NearestLayout(encoder->ch_layouts, codec->ch_layout);
+        if (nearest) {
+            char from[64] = "";
+            char to[64] = "";
+            AVUtilLib.av_channel_layout_describe(&codec->ch_layout, from, sizeof from);
+            AVUtilLib.av_channel_layout_describe(nearest, to, sizeof to);
+            Log(elInfo, FormatText("Channel layout %s changed to %s for the encoder %s", from, to, encoder->name));
+            AVUtilLib.av_channel_layout_uninit(&codec->ch_layout);
+            AVUtilLib.av_channel_layout_copy(&codec->ch_layout, nearest);
+        }
+    }
+    if (FSettings.AudioRateFromSource && encoder->supported_samplerates &&
+        !Listed(encoder->supported_samplerates, codec->sample_rate, 0)) {
+        const int rate = NearestRate(encoder->supported_samplerates, codec->sample_rate);
+        Log(elInfo, FormatText("Sample rate %d Hz changed to %d Hz for the encoder %s", codec->sample_rate, rate,
+                               encoder->name));
+        codec->sample_rate = rate;
+        codec->time_base = AVRational{1, rate};
+    }
+}
 
 TOutputStreamSetup& TCustomFFmpeg::NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream)
 {
@@ -117,15 +180,36 @@ void TCustomFFmpeg::SetUpVideoEncoding(AVFormatContext* /*file*/, AVStream* stre
         rate = encoder->supported_framerates[AVUtilLib.av_find_nearest_q_idx(rate, encoder->supported_framerates)];
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
-    codec->width = FSettings.FrameWidth + FSettings.FramePadLeft + FSettings.FramePadRight;
-    codec->height = FSettings.FrameHeight + FSettings.FramePadTop + FSettings.FramePadBottom;
-    codec->sample_aspect_ratio = stream->sample_aspect_ratio =
-        AspectOf(FSettings.FrameAspectRatio, codec->width, codec->height);
     int pixelFormat = FSettings.FramePixFmt;
     if (encoder && encoder->pix_fmts &&
         !Listed(encoder->pix_fmts, static_cast<AVPixelFormat>(pixelFormat), AV_PIX_FMT_NONE))
         pixelFormat = encoder->pix_fmts[0];
+    // H.264 and H.265 pictures are 4:2:0, which every player decodes, unless
+    // "pix_fmt" asks for another format.
+    const AVPixFmtDescriptor* desc = AVUtilLib.av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    if (encoder && (encoder->id == AV_CODEC_ID_H264 || encoder->id == AV_CODEC_ID_HEVC) &&
+        FSettings.FramePixFmtFromSource && desc && (desc->log2_chroma_w != 1 || desc->log2_chroma_h != 1) &&
+        Listed(encoder->pix_fmts, AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE)) {
+        pixelFormat = AV_PIX_FMT_YUV420P;
+        desc = AVUtilLib.av_pix_fmt_desc_get(AV_PIX_FMT_YUV420P);
+    }
     codec->pix_fmt = static_cast<AVPixelFormat>(pixelFormat);
+    // The source's size, when the pixel format cannot take it, becomes the
+    // next smaller one it can, showing the same picture shape.
+    if (desc && FSettings.FrameSizeFromSource) {
+        const int width = FSettings.FrameWidth & ~((1 << desc->log2_chroma_w) - 1);
+        const int height = FSettings.FrameHeight & ~((1 << desc->log2_chroma_h) - 1);
+        if ((width != FSettings.FrameWidth || height != FSettings.FrameHeight) && width > 0 && height > 0) {
+            Log(elInfo, FormatText("Frame size %dx%d changed to %dx%d for the pixel format %s",
+                                   FSettings.FrameWidth, FSettings.FrameHeight, width, height, desc->name));
+            FSettings.FrameWidth = width;
+            FSettings.FrameHeight = height;
+        }
+    }
+    codec->width = FSettings.FrameWidth + FSettings.FramePadLeft + FSettings.FramePadRight;
+    codec->height = FSettings.FrameHeight + FSettings.FramePadTop + FSettings.FramePadBottom;
+    codec->sample_aspect_ratio = stream->sample_aspect_ratio =
+        AspectOf(FSettings.FrameAspectRatio, codec->width, codec->height);
     if (FSettings.IntraOnly)
         codec->gop_size = 0;
     if (FSettings.VideoQScale != 0.0f || FSettings.SameQuality) {
@@ -223,6 +307,8 @@ void TCustomFFmpeg::AddAudioStream(AVFormatContext* file)
     }
     codec->sample_rate = FSettings.AudioSampleRate;
     codec->time_base = AVRational{1, FSettings.AudioSampleRate};
+    if (!setup.Copy && setup.Encoder)
+        FitAudioToEncoder(setup.Encoder, codec);
     if (!FSettings.AudioLanguage.empty()) {
         AVUtilLib.av_dict_set(&stream->metadata, "language", FSettings.AudioLanguage.c_str(), 0);
         FSettings.AudioLanguage.clear();
@@ -230,6 +316,15 @@ void TCustomFFmpeg::AddAudioStream(AVFormatContext* file)
     FSettings.AudioDisable = false;
     FSettings.AudioCodecName.clear();
     FSettings.AudioStreamCopy = false;
+}
+
+void TCustomFFmpeg::AddCoverStream(AVFormatContext* file)
+{
+    AVStream* stream = nullptr;
+    TOutputStreamSetup& setup = NewOutputStream(file, AVMEDIA_TYPE_VIDEO, stream);
+    setup.Copy = true;
+    setup.Cover = true;
+    setup.Codec = NewCodecContext(nullptr, AVMEDIA_TYPE_VIDEO);
 }
 
 void TCustomFFmpeg::AddSubtitleStream(AVFormatContext* file)

@@ -44,6 +44,7 @@ struct TOutputStreamSetup {
     TCodecContext Codec;
     const AVCodec* Encoder = nullptr;
     bool Copy = false;
+    bool Cover = false;  // a copied cover picture
     TBitstreamFilterChain Filters;
     float Quality = 0.0f;  // fixed quality, in the library's lambda units
 };

@@ -5,7 +5,10 @@
 
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
+#include "media/UnicodeProtocol.h"
+#include "probe/FFUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -52,11 +55,25 @@ double TCustomFFmpeg::OutputPosition(const TOutputStream& ost) const
     return static_cast<double>(ost.LastDts) * av_q2d(ost.Stream->time_base);
 }
 
+bool TCustomFFmpeg::IsContinuouslyTimed(const TOutputStream& ost) const
+{
+    // Subtitles and cover pictures come now and then or once; a copied
+    // stream has no position before its first key frame is written.
+    const AVMediaType type = ost.Codec->codec_type;
+    if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+        return false;
+    const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+    if (ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return false;
+    return ost.EncodingNeeded || ost.LastDts != AV_NOPTS_VALUE;
+}
+
 int TCustomFFmpeg::ChooseInputFile(bool& limitReached)
 {
     limitReached = false;
     double inputMin = 1e100;
     double outputMin = 1e100;
+    double timedMin = 1e100;  // the position the "t" limit is checked against
     int chosen = -1;
     for (const TOutputStream& ost : FRun.OutputStreams) {
         const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
@@ -75,6 +92,8 @@ int TCustomFFmpeg::ChooseInputFile(bool& limitReached)
                 if (!FSettings.InputSync)
                     chosen = ist.FileIndex;
             }
+            if (IsContinuouslyTimed(ost))
+                timedMin = std::min(timedMin, outputPos);
         }
         const int type = ost.Codec->codec_type;
         if (type >= 0 && type < 4 && ost.FrameNumber >= FSettings.MaxFrames[static_cast<size_t>(type)]) {
@@ -82,8 +101,10 @@ int TCustomFFmpeg::ChooseInputFile(bool& limitReached)
             break;
         }
     }
+    if (timedMin == 1e100)
+        timedMin = outputMin;
     if (chosen >= 0 && FSettings.RecordingTime != INT64_MAX &&
-        outputMin >= static_cast<double>(FSettings.RecordingTime) / 1000000.0)
+        timedMin >= static_cast<double>(FSettings.RecordingTime) / 1000000.0)
         limitReached = true;
     return chosen;
 }
@@ -206,12 +227,21 @@ bool TCustomFFmpeg::Transcode()
     for (TInputStream& ist : FRun.InputStreams)
         if (ist.DecodingNeeded)
             ProcessPacket(ist, nullptr);
+    // A file whose end could not be written (a full disk) is no finished
+    // output; the failure is named once everything is closed.
+    std::string writeError;
     for (TOutputContextPtr& file : FOutputFiles)
-        AVFormatLib.av_write_trailer(file.get());
+        if (const int written = AVFormatLib.av_write_trailer(file.get()); written < 0 && writeError.empty()) {
+            const std::string reason = ErrorReason(written);
+            writeError = FromLibFileName(file->url ? file->url : "") + ": "
+                + (reason.empty() ? std::string("Error while writing the file") : reason);
+        }
     Report(true);
     CloseCodecs();
     const bool finished = !FStopRequested;
     ReleaseRun();
+    if (!writeError.empty())
+        throw FFmpegException(writeError);
     return finished;
 }
 

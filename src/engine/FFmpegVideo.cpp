@@ -7,6 +7,7 @@
 
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
+#include "probe/FFUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@ int TCustomFFmpeg::ScalerFlags() const
 void TCustomFFmpeg::SetUpVideoOutput(TOutputStream& ost, TInputStream& ist)
 {
     ost.Video = std::make_unique<TVideoPath>(FSettings, LogFunction());
+    ost.Video->SetRotation(DisplayRotation(ist.Stream));
     const bool variableRate = OutputContext(ost.FileIndex)->oformat->flags & AVFMT_VARIABLE_FPS;
     const bool ready = ost.Video->SetUp(ost.Codec, ost.Stream, ist.Decoder->Context(), ScalerFlags(), variableRate,
                                         ist.FileIndex, ist.StreamIndex);

@@ -222,6 +222,7 @@ void TCustomFFmpeg::Report(bool isLast)
     TProgressValues values;
     std::string line;
     double position = 1e10;
+    double timedPosition = 1e10;  // of the continuously timed streams alone
     bool firstVideo = true;
     for (const TOutputStream& ost : FRun.OutputStreams) {
         const AVMediaType type = ost.Stream->codecpar->codec_type;
@@ -249,7 +250,11 @@ void TCustomFFmpeg::Report(bool isLast)
         const double streamPosition = OutputPosition(ost);
         if (streamPosition > 0 && streamPosition < position)
             position = streamPosition;
+        if (streamPosition > 0 && streamPosition < timedPosition && IsContinuouslyTimed(ost))
+            timedPosition = streamPosition;
     }
+    if (timedPosition < 1e10)
+        position = timedPosition;
     if (position < 0.01)
         position = 0.01;
     if (Callbacks.Progress || FSettings.Verbose > 0 || isLast) {

@@ -398,5 +398,5 @@ int TCustomMediaEncoder::CodecThreadCount() const
 
 void TCustomMediaEncoder::SetCodecThreadCount(int value)
 {
-    FState->CodecThreads = value < 1 ? 1 : value;
+    FState->CodecThreads = value < 0 ? 0 : value;
 }

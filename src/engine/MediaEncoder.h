@@ -102,7 +102,7 @@ public:
     TConvertPriority ThreadPriority() const;
     void SetThreadPriority(TConvertPriority value);
     // Codec threads each task's decoders and encoders may use (run-level
-    // setting, not option text); 1 by default.
+    // setting, not option text); 1 by default, 0 lets the libraries choose.
     int CodecThreadCount() const;
     void SetCodecThreadCount(int value);
     static std::string Version() { return "1.0"; }

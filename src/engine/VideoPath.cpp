@@ -124,7 +124,8 @@ bool TVideoPath::SetUp(AVCodecContext* encoder, AVStream* stream, const AVCodecC
     FResamplePixFmt = decoder->pix_fmt;
     FScaler.SetTarget(encoder->pix_fmt, InnerWidth(), InnerHeight(), FScalerFlags);
 
-    if (FSettings.VFilters.empty()) {
+    CheckBands();
+    if (!NeedsGraph()) {
         if (FResampleNeeded && !FScaler.Prepare(FResampleWidth, FResampleHeight, decoder->pix_fmt))
             throw FFmpegException("Cannot get resampling context");
         return true;
@@ -138,6 +139,21 @@ bool TVideoPath::SetUp(AVCodecContext* encoder, AVStream* stream, const AVCodecC
         AllocatePicture();
     }
     return true;
+}
+
+void TVideoPath::CheckBands() const
+{
+    const AVPixFmtDescriptor* desc = AVUtilLib.av_pix_fmt_desc_get(FEncoder->pix_fmt);
+    if (!desc || !FPadNeeded)
+        return;
+    // The picture is written into the padded one from the first band on: a
+    // band must fall on whole chroma samples.
+    const int across = 1 << desc->log2_chroma_w;
+    const int down = 1 << desc->log2_chroma_h;
+    if (FPadLeft % across != 0 || FPadRight % across != 0 || FPadTop % down != 0 || FPadBottom % down != 0)
+        throw FFmpegException(FormatText("Pad bands must be multiples of %d across and %d down for the pixel "
+                                         "format %s",
+                                         across, down, desc->name));
 }
 
 void TVideoPath::AllocatePicture()
@@ -170,7 +186,7 @@ void TVideoPath::SetBands()
 bool TVideoPath::ConfigureFilters(const AVCodecContext* decoder)
 {
     const TFFmpegSettings& s = FSettings;
-    if (s.FrameTopBand || s.FrameBottomBand || s.FrameLeftBand || s.FrameRightBand) {
+    if (!s.VFilters.empty() && (s.FrameTopBand || s.FrameBottomBand || s.FrameLeftBand || s.FrameRightBand)) {
         FFilterError = "Cannot enable crop options and filters at the same time.";
         return false;
     }
@@ -197,6 +213,8 @@ bool TVideoPath::BuildFilters(int width, int height, int format, AVRational aspe
 
     const std::string scaleArgs = FormatText("w=%d:h=%d:flags=%d", InnerWidth(), InnerHeight(), FScalerFlags);
     AVFilterContext* last = graph.Source();
+    if (!AddTurnAndCrop(last, width, height, encoderOpen))
+        return fail();
     if (!encoderOpen && (width + FPadLeft + FPadRight != encoder->width ||
                          height + FPadTop + FPadBottom != encoder->height)) {
         AVFilterContext* scale = graph.AddFilter("scale", "scale", scaleArgs.c_str());
@@ -230,6 +248,36 @@ bool TVideoPath::BuildFilters(int width, int height, int format, AVRational aspe
     if (sinkAspect.num != 0)
         encoder->sample_aspect_ratio = FStream->sample_aspect_ratio = sinkAspect;
     return true;
+}
+
+bool TVideoPath::AddTurnAndCrop(AVFilterContext*& last, int& width, int& height, bool encoderOpen)
+{
+    if (FRotation == 0)
+        return true;
+    TVideoFilterGraph& graph = FFilters;
+    const auto add = [&](const char* filter, const char* name, const char* arguments) {
+        AVFilterContext* next = graph.AddFilter(filter, name, arguments);
+        if (!next || !graph.Link(last, next))
+            return false;
+        last = next;
+        return true;
+    };
+    if (FRotation == 180) {
+        if (!add("hflip", "turn_h", "") || !add("vflip", "turn_v", ""))
+            return false;
+    } else {
+        if (!add("transpose", "turn", FRotation == 90 ? "dir=clock" : "dir=cclock"))
+            return false;
+        std::swap(width, height);
+    }
+    // The crop bands are those of the upright picture; a graph remade for
+    // another size only scales.
+    if (encoderOpen || !FCropNeeded)
+        return true;
+    width -= FLeftBand + FRightBand;
+    height -= FTopBand + FBottomBand;
+    const std::string crop = FormatText("w=%d:h=%d:x=%d:y=%d", width, height, FLeftBand, FTopBand);
+    return add("crop", "crop", crop.c_str());
 }
 
 bool TVideoPath::SendToFilters(const AVFrame* in, int64_t pts)

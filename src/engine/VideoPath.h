@@ -32,6 +32,10 @@ public:
     bool SetUp(AVCodecContext* encoder, AVStream* stream, const AVCodecContext* decoder, int scalerFlags,
                bool variableRate, int fileIndex, int streamIndex);
     const std::string& FilterError() const { return FFilterError; }
+    // Before SetUp: the clockwise turn (0, 90, 180, 270) that shows the
+    // source upright. A turned source goes through the filter graph, which
+    // turns it first (and then crops it by the crop bands).
+    void SetRotation(int degrees) { FRotation = degrees; }
 
     // How many times the next picture goes to the encoder (0: dropped) by
     // the video sync method. syncIpts: where the sync input stream is
@@ -68,8 +72,15 @@ public:
 
 private:
     void SetBands();
+    // Raises when the pad bands do not fit the encoder's pixel format.
+    void CheckBands() const;
     bool ConfigureFilters(const AVCodecContext* decoder);
     bool BuildFilters(int width, int height, int format, AVRational aspect, bool encoderOpen);
+    // The turn and, at the start, the crop bands, from the graph's source
+    // on; `last` becomes the last of them and the size their output's.
+    bool AddTurnAndCrop(AVFilterContext*& last, int& width, int& height, bool encoderOpen);
+    // Whether the pictures go through the filter graph.
+    bool NeedsGraph() const { return !FSettings.VFilters.empty() || FRotation != 0; }
     void CheckInputSize(const AVFrame* in);
     void AllocatePicture();
     // Logs a picture that cannot be shaped; raises with exit on error.
@@ -85,6 +96,7 @@ private:
     bool FVariableRate = false;
     int FFileIndex = 0;
     int FStreamIndex = 0;
+    int FRotation = 0;
 
     bool FResampleNeeded = false;
     bool FCropNeeded = false;

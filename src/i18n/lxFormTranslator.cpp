@@ -236,7 +236,7 @@ std::string SectionOf(const QObject* root)
         return own;
     if (root->objectName().isEmpty())
         return root->metaObject()->className();
-    return "T" + root->objectName().toStdString();
+    return ("T" + root->objectName()).toStdString();
 }
 
 void SetOwnSection(QWidget* container, const std::string& section)

@@ -98,6 +98,7 @@
     X(av_find_input_format)             \
     X(av_guess_codec)                   \
     X(av_guess_format)                  \
+    X(av_guess_frame_rate)              \
     X(av_interleaved_write_frame)       \
     X(av_muxer_iterate)                 \
     X(av_pkt_dump_log2)                 \
@@ -105,6 +106,8 @@
     X(av_read_frame)                    \
     X(av_read_pause)                    \
     X(av_read_play)                     \
+    X(av_stream_get_side_data)          \
+    X(av_stream_new_side_data)          \
     X(av_write_frame)                   \
     X(av_write_trailer)                 \
     X(avformat_alloc_context)           \
@@ -117,8 +120,10 @@
     X(avformat_query_codec)             \
     X(avformat_seek_file)               \
     X(avformat_write_header)            \
+    X(avio_alloc_context)               \
     X(avio_close)                       \
     X(avio_closep)                      \
+    X(avio_context_free)                \
     X(avio_enum_protocols)              \
     X(avio_open)                        \
     X(avio_open2)                       \

@@ -68,14 +68,33 @@ std::string DecodeUnicodeURL(const std::string& url)
     return name;
 }
 
+bool IsLibraryAddress(const std::string& name)
+{
+    // The library reads "scheme:" at the start of a name as a protocol. Only
+    // "scheme://" addresses and the library's own "file:" and "pipe:" are
+    // meant that way here: "Song: Live.wav" is a file in the current folder.
+    const size_t scheme = name.find_first_not_of(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+    if (scheme == 0 || scheme == std::string::npos || name[scheme] != ':')
+        return false;
+    const std::string prefix = name.substr(0, scheme);
+    return name.compare(scheme, 3, "://") == 0 || prefix == "file" || prefix == "pipe" || IsUnicodeURL(name);
+}
+
 std::string ToLibFileName(const std::string& name)
 {
-    return NeedsUnicodeProtocol(name) ? EncodeUnicodeURL(name) : name;
+    if (NeedsUnicodeProtocol(name))
+        return EncodeUnicodeURL(name);
+    if (name.find(':') != std::string::npos && name[0] != '/' && !IsLibraryAddress(name))
+        return "file:" + name;
+    return name;
 }
 
 std::string FromLibFileName(const std::string& libName)
 {
-    return IsUnicodeURL(libName) ? DecodeUnicodeURL(libName) : libName;
+    if (IsUnicodeURL(libName))
+        return DecodeUnicodeURL(libName);
+    return libName.compare(0, 5, "file:") == 0 ? libName.substr(5) : libName;
 }
 
 void RegisterUnicodeProtocol()

@@ -31,6 +31,13 @@ bool IsUnicodeURL(const std::string& url);
 // Everything up to and including the first ":", twice.
 std::string DecodeUnicodeURL(const std::string& url);
 
+// True when the library should take the name as an address of one of its
+// protocols ("http://...", "file:...", "pipe:..."), false for a file name,
+// even one with a colon of its own.
+bool IsLibraryAddress(const std::string& name);
+
+// A file name whose start the library would take for a protocol travels as
+// "file:" + name, and comes back without that prefix.
 std::string ToLibFileName(const std::string& name);
 std::string FromLibFileName(const std::string& libName);
 

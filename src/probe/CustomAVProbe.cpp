@@ -149,19 +149,21 @@ void TCustomAVProbe::GetFileStreamInfo(TFileStreamInfo& info)
         return;
     }
     const AVDictionary* metadata = FContext->metadata;
+    const AVDictionary* tags = FileTags(FContext);
     info.StartTime = MicrosecondsOrNone(FContext->start_time);
     info.Duration = MicrosecondsOrNone(FContext->duration);
     info.BitRate = ClampToInt32(FContext->bit_rate);
-    // Creation time, year and track number are tags of the container.
+    // The creation time is the container's; the descriptive tags may sit on
+    // the first audio stream instead (Ogg).
     info.Timestamp = CreationTime(metadata);
-    info.Year = LeadingNumber(MetadataValue(metadata, "date", MetadataValue(metadata, "year")));
-    info.Track = LeadingNumber(MetadataValue(metadata, "track"));
-    info.Title = MetadataValue(metadata, "title");
-    info.Author = MetadataValue(metadata, "author", MetadataValue(metadata, "artist"));
-    info.Copyright = MetadataValue(metadata, "copyright");
-    info.Comment = MetadataValue(metadata, "comment");
-    info.Album = MetadataValue(metadata, "album");
-    info.Genre = MetadataValue(metadata, "genre");
+    info.Year = LeadingNumber(MetadataValue(tags, "date", MetadataValue(tags, "year")));
+    info.Track = LeadingNumber(MetadataValue(tags, "track"));
+    info.Title = MetadataValue(tags, "title");
+    info.Author = MetadataValue(tags, "author", MetadataValue(tags, "artist"));
+    info.Copyright = MetadataValue(tags, "copyright");
+    info.Comment = MetadataValue(tags, "comment");
+    info.Album = MetadataValue(tags, "album");
+    info.Genre = MetadataValue(tags, "genre");
 }
 
 AVStream* TCustomAVProbe::StreamOfKind(int streamIndex, AVMediaType type)
@@ -217,6 +219,13 @@ void TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
     info.AspectRatio = sar.num == 0 || sar.den == 0 || codec->height == 0
         ? 0.0f
         : static_cast<float>(static_cast<double>(sar.num) / sar.den * codec->width / codec->height);
+    // A turned stream is shown upright: its displayed size is the coded
+    // size turned.
+    if (DisplayRotation(stream) % 180 != 0) {
+        std::swap(info.Width, info.Height);
+        if (info.AspectRatio != 0.0f)
+            info.AspectRatio = 1.0f / info.AspectRatio;
+    }
     info.PixelFormat = codec->format;
     info.FrameRateNum = stream->r_frame_rate.num;
     info.FrameRateDen = stream->r_frame_rate.den;

@@ -4,6 +4,8 @@
 #include "media/UnicodeProtocol.h"
 #include "util/StrUtils.h"
 
+#include <cmath>
+
 namespace {
 
 // The open-error texts hold one "%s" and escaped "%%": filled by hand, since
@@ -74,9 +76,21 @@ std::string OpenErrorText(const std::string& fileName, int errorCode)
         text = "%s: no such file or directory";
         break;
     default:
+        // Anything else in the system's or the library's own words.
+        if (const std::string reason = ErrorReason(errorCode); !reason.empty())
+            return fileName + ": " + reason;
         break;
     }
     return FillFileName(text, fileName);
+}
+
+std::string ErrorReason(int errorCode)
+{
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (errorCode < 0 && AVUtilLib.av_strerror
+        && AVUtilLib.av_strerror(errorCode, reason, sizeof reason) == 0)
+        return reason;
+    return {};
 }
 
 std::string CodecDescription(const AVCodecParameters* parameters, bool encoder)
@@ -108,4 +122,33 @@ std::string MetadataValue(const AVDictionary* metadata, const char* key, const s
 {
     const AVDictionaryEntry* entry = AVUtilLib.av_dict_get(metadata, key, nullptr, 0);
     return entry && entry->value ? std::string(entry->value) : defaultValue;
+}
+
+int DisplayRotation(const AVStream* stream)
+{
+    const auto* matrix = reinterpret_cast<const int32_t*>(
+        AVFormatLib.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return 0;
+    // The matrix's first row is (cos, sin) of the clockwise turn, times the
+    // scale, in 16.16 fixed point.
+    const double cosine = matrix[0] / 65536.0;
+    const double sine = matrix[1] / 65536.0;
+    if (cosine == 0.0 && sine == 0.0)
+        return 0;
+    const double degrees = std::atan2(sine, cosine) * 180.0 / M_PI;
+    const int quarter = static_cast<int>(std::lround(degrees / 90.0));
+    return ((quarter % 4) + 4) % 4 * 90;
+}
+
+const AVDictionary* FileTags(const AVFormatContext* context)
+{
+    if (!context)
+        return nullptr;
+    if (AVUtilLib.av_dict_get(context->metadata, "", nullptr, AV_DICT_IGNORE_SUFFIX))
+        return context->metadata;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return context->streams[i]->metadata;
+    return context->metadata;
 }

@@ -7,8 +7,9 @@
 // Library results in words, for the probe, the engine and the player.
 
 // The text for a failed open of `fileName` with the library's error code:
-// "%s: no such file or directory", "%s: Unknown format" and so on; any code
-// without a text of its own gives "%s: Error while opening file".
+// "%s: no such file or directory", "%s: Unknown format" and so on; any other
+// code gives the reason the library or the system names for it ("%s: No
+// space left on device"), or "%s: Error while opening file" when none.
 std::string OpenErrorText(const std::string& fileName, int errorCode);
 
 // The library answers "invalid data" both when no demuxer recognises a file
@@ -19,6 +20,10 @@ std::string OpenErrorText(const std::string& fileName, int errorCode);
 // AVERROR_DEMUXER_NOT_FOUND. Other codes pass unchanged.
 int RefineOpenError(int errorCode, const std::string& libFileName, bool formatForced);
 
+// What the library or the system calls the failure ("No space left on
+// device", "Permission denied"); empty when it has no name for it.
+std::string ErrorReason(int errorCode);
+
 // "h264(H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10)": the short and long name of
 // the codec the library would use for the stream (its decoder, or its encoder
 // when `encoder`); failing that the codec's name, else the codec tag.
@@ -27,3 +32,11 @@ std::string CodecDescription(const AVCodecParameters* parameters, bool encoder);
 // The value of the first entry whose key equals `key` ignoring case.
 std::string MetadataValue(
     const AVDictionary* metadata, const char* key, const std::string& defaultValue = "");
+
+// The clockwise turn, in degrees (0, 90, 180 or 270), that shows the
+// stream's pictures upright: from its display matrix, 0 without one.
+int DisplayRotation(const AVStream* stream);
+
+// The tags that describe the whole file: the container's, or when it has none
+// those of the first audio stream (Ogg files keep their tags there).
+const AVDictionary* FileTags(const AVFormatContext* context);

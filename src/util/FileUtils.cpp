@@ -2,6 +2,7 @@
 
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +158,28 @@ bool ForceDirectories(const std::string& path)
     return DirectoryExists(path);
 }
 
+std::string NearestExistingFolder(const std::string& path)
+{
+    std::error_code error;
+    fs::path current = fs::absolute(fs::path(ExcludeTrailingPathDelimiter(path)), error).lexically_normal();
+    if (error)
+        return {};
+    while (!fs::exists(current, error)) {
+        if (!current.has_relative_path())
+            return {};
+        current = current.parent_path();
+    }
+    return fs::is_directory(current, error) ? IncludeTrailingPathDelimiter(current.string()) : std::string();
+}
+
+bool CanForceDirectories(const std::string& path)
+{
+    if (DirectoryExists(path))
+        return true;
+    const std::string nearest = NearestExistingFolder(path);
+    return !nearest.empty() && access(nearest.c_str(), W_OK | X_OK) == 0;
+}
+
 TStringList FindFiles(const std::string& folder, const std::string& mask, unsigned attributes)
 {
     TStringList result;
@@ -255,12 +278,50 @@ std::string ReadUtf8TextFile(const std::string& fileName)
     return content.substr(bom.size());
 }
 
+std::string ResolveLinks(const std::string& fileName)
+{
+    // Follows the name's own chain of links (not those of its folders), so
+    // that a missing target is still found; a loop gives up after 40 hops.
+    fs::path path(fileName);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(path, error))
+            break;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path.string();
+}
+
 bool WriteFileAtomically(const std::string& fileName, const std::string& content)
 {
-    const std::string temp = fileName + ".tmp~";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A link is written through: its target gets the new content and keeps
+    // its permissions, and the link stays a link.
+    const std::string target = ResolveLinks(fileName);
+    struct stat existing {};
+    const bool exists = stat(target.c_str(), &existing) == 0;
+
+    // A name of its own for every write, so that two writers never share a
+    // temporary; new files get the usual permissions less the umask.
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = FormatText("%s.%d-%u.tmp~", target.c_str(), static_cast<int>(getpid()), counter++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
+    if (exists) {
+        // Ownership can only be kept by a privileged writer; the attempt is
+        // harmless otherwise.
+        [[maybe_unused]] const int owned = fchown(fd, existing.st_uid, existing.st_gid);
+        fchmod(fd, existing.st_mode & 07777);
+    }
     size_t written = 0;
     while (written < content.size()) {
         const ssize_t n = write(fd, content.data() + written, content.size() - written);
@@ -271,9 +332,16 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& content
         written += static_cast<size_t>(n);
     }
     const bool ok = written == content.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || rename(temp.c_str(), fileName.c_str()) != 0) {
+    if (close(fd) != 0 || !ok || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const std::string folder = ExtractFilePath(target);
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
     }
     return true;
 }

@@ -52,6 +52,12 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 bool FileExists(const std::string& path);       // an existing non-folder
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);  // creates all missing parents
+// Whether ForceDirectories would succeed, creating nothing: the folder exists,
+// or its nearest existing parent is a folder the user may write to.
+bool CanForceDirectories(const std::string& path);
+// The folder itself when it exists, else its nearest existing parent (with a
+// trailing separator); empty when a file stands in the way.
+std::string NearestExistingFolder(const std::string& path);
 
 // Full paths of the entries of `folder` whose names match `mask` (wildcards
 // "*" and "?", case ignored) and whose attribute bits share a bit with
@@ -80,8 +86,14 @@ bool ReadFileBytes(const std::string& fileName, std::string& content);
 // the mark; empty text when the file is missing or has no mark.
 std::string ReadUtf8TextFile(const std::string& fileName);
 
-// Writes `content` to a temporary file beside `fileName` and renames it over
-// the target, so that a crash never leaves a truncated file behind.
+// The file that a name stands for: a symbolic link's target (followed
+// through further links), else the name itself.
+std::string ResolveLinks(const std::string& fileName);
+
+// Writes `content` to a temporary file of its own beside the file and renames
+// it over the file, so that a crash never leaves a truncated file behind and
+// concurrent writers never share a temporary. A symbolic link is written
+// through to its target, which keeps its permissions.
 bool WriteFileAtomically(const std::string& fileName, const std::string& content);
 
 }  // namespace TFileUtils

@@ -1,10 +1,12 @@
 #include "util/IniFile.h"
 
+#include "util/FileLock.h"
 #include "util/FileUtils.h"
 #include "util/lxUtils.h"
 
 #include <charconv>
 #include <climits>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -45,8 +47,10 @@ IniText Load(const std::string& fileName)
 bool Save(const std::string& fileName, const IniText& text)
 {
     std::string content;
-    for (const auto& line : text.lines)
-        content += line + text.newline;
+    for (const auto& line : text.lines) {
+        content += line;
+        content += text.newline;
+    }
     return TFileUtils::WriteFileAtomically(fileName, content);
 }
 
@@ -120,6 +124,39 @@ std::optional<std::string> Lookup(const std::string& fileName, std::string_view 
     return TStrUtils::Trim(std::string_view(raw).substr(raw.find('=') + 1));
 }
 
+// "[Section]" and "Key=Value", built piece by piece.
+std::string SectionHeader(std::string_view section)
+{
+    std::string line;
+    line.reserve(section.size() + 2);
+    line += '[';
+    line += section;
+    line += ']';
+    return line;
+}
+
+std::string Entry(std::string_view key, std::string_view value)
+{
+    std::string line;
+    line.reserve(key.size() + value.size() + 1);
+    line += key;
+    line += '=';
+    line += value;
+    return line;
+}
+
+// One read-change-write of the file, held against every other writer of it
+// in this process and in others; `change` answers whether there is anything
+// to save.
+bool Modify(const std::string& fileName, const std::function<bool(IniText&)>& change)
+{
+    const TFileLock lock(fileName);
+    IniText text = Load(fileName);
+    if (!change(text))
+        return true;
+    return Save(fileName, text);
+}
+
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName)
@@ -191,25 +228,25 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    IniText text = Load(FFileName);
-    const SectionRange range = FindSection(text, section);
-    const std::string entry = std::string(key) + "=" + std::string(value);
-    if (const auto line = FindKey(text, range, key)) {
-        const std::string& old = text.lines[*line];
-        text.lines[*line] = old.substr(0, old.find('=') + 1) + std::string(value);
-    } else if (range.header != std::string::npos) {
-        // After the section's last non-blank line.
-        size_t at = range.end;
-        while (at > range.header + 1 && TStrUtils::Trim(text.lines[at - 1]).empty())
-            --at;
-        text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-    } else {
-        if (!text.lines.empty() && !TStrUtils::Trim(text.lines.back()).empty())
-            text.lines.emplace_back();
-        text.lines.push_back("[" + std::string(section) + "]");
-        text.lines.push_back(entry);
-    }
-    return Save(FFileName, text);
+    return Modify(FFileName, [&](IniText& text) {
+        const SectionRange range = FindSection(text, section);
+        if (const auto line = FindKey(text, range, key)) {
+            const std::string& old = text.lines[*line];
+            text.lines[*line] = old.substr(0, old.find('=') + 1).append(value);
+        } else if (range.header != std::string::npos) {
+            // After the section's last non-blank line.
+            size_t at = range.end;
+            while (at > range.header + 1 && TStrUtils::Trim(text.lines[at - 1]).empty())
+                --at;
+            text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(at), Entry(key, value));
+        } else {
+            if (!text.lines.empty() && !TStrUtils::Trim(text.lines.back()).empty())
+                text.lines.emplace_back();
+            text.lines.push_back(SectionHeader(section));
+            text.lines.push_back(Entry(key, value));
+        }
+        return true;
+    });
 }
 
 bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value)
@@ -258,21 +295,27 @@ TStringList TIniFile::ReadSection(std::string_view section) const
 
 bool TIniFile::DeleteKey(std::string_view section, std::string_view key)
 {
-    IniText text = Load(FFileName);
-    const auto line = FindKey(text, FindSection(text, section), key);
-    if (!line)
+    if (!TFileUtils::FileExists(FFileName))
         return true;
-    text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(*line));
-    return Save(FFileName, text);
+    return Modify(FFileName, [&](IniText& text) {
+        const auto line = FindKey(text, FindSection(text, section), key);
+        if (!line)
+            return false;
+        text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(*line));
+        return true;
+    });
 }
 
 bool TIniFile::EraseSection(std::string_view section)
 {
-    IniText text = Load(FFileName);
-    const SectionRange range = FindSection(text, section);
-    if (range.header == std::string::npos)
+    if (!TFileUtils::FileExists(FFileName))
         return true;
-    text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(range.header),
-                     text.lines.begin() + static_cast<std::ptrdiff_t>(range.end));
-    return Save(FFileName, text);
+    return Modify(FFileName, [&](IniText& text) {
+        const SectionRange range = FindSection(text, section);
+        if (range.header == std::string::npos)
+            return false;
+        text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(range.header),
+                         text.lines.begin() + static_cast<std::ptrdiff_t>(range.end));
+        return true;
+    });
 }

@@ -9,8 +9,11 @@
 // and key names compare without regard to case. Every read goes to the file
 // and every write reaches the disk at once, keeping all other lines of the
 // file as they were; a write replaces the file atomically, so a crash never
-// leaves a truncated file behind. Write failures are reported by the result
-// only.
+// leaves a truncated file behind. Each write is one read-change-write held
+// against every other writer of the file, threads of this process and other
+// processes alike, so that two writers of different keys never lose each
+// other's values. A file that is a symbolic link is written through to its
+// target. Write failures are reported by the result only.
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include <filesystem>
 #include <sstream>
@@ -39,14 +44,17 @@ protected:
         AppTestFolder::TearDown();
     }
 
-    TResult Convert(const std::vector<std::string>& args)
+    TResult Convert(const std::vector<std::string>& args,
+                    std::function<int64_t(const std::string&)> freeSpace = nullptr)
     {
         TConvertEnvironment environment;
         environment.Cores = 4;
+        environment.FreeSpace = std::move(freeSpace);
         environment.CreateEncoder = [this] {
             auto encoder = std::make_unique<TFakeEncoder>();
             encoder->AutoRun = true;
             encoder->FailOutputs = failOutputs;
+            encoder->OutputCopies = outputCopies;
             calls = encoder->Log;
             return encoder;
         };
@@ -65,6 +73,7 @@ protected:
     TempFolder in;
     TempFolder out;
     std::set<std::string> failOutputs;
+    std::map<std::string, std::string> outputCopies;  // output -> the file it gets
     std::shared_ptr<std::vector<std::string>> calls;
 
     bool Assigned(const std::string& outputName) const
@@ -168,20 +177,24 @@ TEST_F(ConvertCommandTest, PrintsEveryStateChangeTheOverallProgressAndASummary)
 TEST_F(ConvertCommandTest, JobsShareTheCoresBetweenTheirCodecs)
 {
     const std::string wav = Source("tone.wav", "a.wav");
+    const std::string flac = Source("tone.flac", "b.flac");
+    const std::string mp3 = Source("tone.mp3", "c.mp3");
     struct TCase {
-        std::vector<std::string> Jobs;
+        std::vector<std::string> Args;
         const char* Start;
         const char* Threads;
     };
+    // Four cores.
     const TCase cases[] = {
-        {{}, "StartTasks 1", "SetCodecThreadCount 4"},
-        {{"--jobs", "1"}, "StartTasks 1", "SetCodecThreadCount 4"},
-        {{"--jobs=2"}, "StartTasks 2", "SetCodecThreadCount 2"},
-        {{"--jobs", "8"}, "StartTasks 8", "SetCodecThreadCount 1"},
+        {{wav}, "StartTasks 1", "SetCodecThreadCount 0"},
+        {{wav, flac, mp3}, "StartTasks 3", "SetCodecThreadCount 1"},
+        {{"--jobs", "1", wav, flac}, "StartTasks 1", "SetCodecThreadCount 0"},
+        {{"--jobs=2", wav, flac, mp3}, "StartTasks 2", "SetCodecThreadCount 2"},
+        {{"--jobs", "8", wav, flac}, "StartTasks 2", "SetCodecThreadCount 2"},
     };
     for (const TCase& c : cases) {
-        std::vector<std::string> args = c.Jobs;
-        args.insert(args.end(), {"--output", out.Path(), "--overwrite", wav});
+        std::vector<std::string> args{"--output", out.Path(), "--overwrite"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
         ASSERT_EQ(Convert(args).ExitCode, 0);
         const std::vector<std::string>& run = *calls;  // this run's encoder
         // The thread count is set before the task is queued, the start comes after.
@@ -190,6 +203,31 @@ TEST_F(ConvertCommandTest, JobsShareTheCoresBetweenTheirCodecs)
         ASSERT_NE(threads, run.end()) << c.Threads;
         ASSERT_NE(start, run.end()) << c.Start;
         EXPECT_LT(threads, start);
+    }
+}
+
+TEST(ConvertSchedule, OneFileGetsTheMachineAndABatchSharesIt)
+{
+    struct TCase {
+        int Files, RequestedJobs, Cores;
+        int Jobs, Threads;
+    };
+    const TCase cases[] = {
+        {1, 0, 2, 1, 0},  // alone: the libraries choose the codec threads
+        {1, 0, 1, 1, 1},
+        {8, 0, 2, 2, 1},
+        {3, 0, 4, 3, 1},
+        {2, 0, 8, 2, 4},
+        {5, 1, 4, 1, 0},
+        {1, 3, 4, 1, 0},  // more jobs asked for than there are files
+        {2, 8, 8, 2, 4},
+        {6, 3, 4, 3, 1},
+        {4, 0, 0, 1, 1},  // the cores unknown
+    };
+    for (const TCase& c : cases) {
+        const TSchedule schedule = ChooseSchedule(c.Files, c.RequestedJobs, c.Cores);
+        EXPECT_EQ(schedule.Jobs, c.Jobs) << c.Files << " files, " << c.Cores << " cores";
+        EXPECT_EQ(schedule.CodecThreads, c.Threads) << c.Files << " files, " << c.Cores << " cores";
     }
 }
 
@@ -210,6 +248,19 @@ TEST_F(ConvertCommandTest, OverwriteHoldsForOneRunAndTheStoredFolderIsTheDefault
     EXPECT_TRUE(Assigned(out.Path() + "new/sub/a.mp3"));
 }
 
+TEST_F(ConvertCommandTest, RelativeNamesAreHandedOnAbsolute)
+{
+    // A name whose start looks like a protocol is still a file of the current folder.
+    Source("tone.wav", "Song: Live.wav");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(in.Path());
+    const TResult result = Convert({"--output", "converted", "Song: Live.wav"});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_TRUE(Assigned(in.Path() + "converted/Song: Live.mp3"));
+    EXPECT_NE(result.Out.find(in.Path() + "Song: Live.wav"), std::string::npos) << result.Out;
+}
+
 TEST_F(ConvertCommandTest, AnOutputFolderThatCannotBeMadeIsRefusedBeforeAnything)
 {
     const std::string wav = Source("tone.wav", "a.wav");
@@ -227,4 +278,218 @@ TEST_F(ConvertCommandTest, ProfilesListsTheDisplayNamesInTheBoxesOrder)
     EXPECT_EQ(RunCli({"convoy-cli", "profiles"}, output, errors), 0);
     EXPECT_EQ(output.str(), "MP3 Audio (.mp3)\nMP4 Video (H.264 + AAC) (.mp4)\nWAV Audio (.wav)\n");
     EXPECT_EQ(RunCli({"convoy-cli", "profiles", "extra"}, output, errors), 2);
+}
+
+TEST_F(ConvertCommandTest, ADryRunSaysWhatWouldHappenAndWritesNothing)
+{
+    const std::string wav = Source("tone.wav", "a.wav");    // 1.5 s, 22050 Hz, stereo
+    const std::string flac = Source("tone.flac", "a.flac");  // 1 s, 48000 Hz, mono
+    const std::string text = Source("text.txt", "b.txt");
+    out.Write("a.wav", "older");
+    // Uncompressed 16-bit output: 1.5 * 22050 * 2 * 2 + 1 * 48000 * 2 bytes,
+    // plus the container's share.
+    const int64_t payload = 132300 + 96000;
+    int64_t freeSpace = 1000000000;
+    std::string askedFolder;
+    struct TCase {
+        const char* Title;
+        std::vector<std::string> Args;
+        int64_t FreeSpace;
+        int ExitCode;
+        std::vector<std::string> Expected;  // lines of the output, in this order
+    };
+    const std::string newFolder = out.Path() + "new/sub/";
+    const std::string blocked = out.Path() + "a.wav/sub/";
+    const TCase cases[] = {
+        {"rename: names that are free, also within the run",
+         {"--output", out.Path(), wav, flac, text},
+         freeSpace,
+         1,
+         {"Dry run: nothing is converted or written",
+          "Profile: WAV Audio (.wav)",
+          "[1/2] a.wav -> " + out.Path() + "a[1].wav",
+          "[2/2] a.flac -> " + out.Path() + "a[2].wav",
+          text + ": not converted: ",
+          "Estimated output size: 0.2 MB; free space in the output folder: 1.00 GB",
+          "Would convert 2 of 3 files",
+          "  not converted: " + text + ": "}},
+        {"overwrite: the replaced file is named",
+         {"--overwrite", "--output", out.Path(), wav, flac},
+         freeSpace,
+         0,
+         {"[1/2] a.wav -> " + out.Path() + "a.wav: replaces an existing file",
+          "[2/2] a.flac -> " + out.Path() + "a[1].wav\n",
+          "Warning: '" + out.Path() + "a.wav' would replace an existing file",
+          "Would convert 2 of 2 files"}},
+        {"too little space",
+         {"--output", out.Path(), wav, flac},
+         payload,  // the container's share does not fit
+         1,
+         {"Problem: the estimated output size (0.2 MB) exceeds the free space of the output folder (0.2 MB)"}},
+        {"a folder that the run would create",
+         {"--output", newFolder, wav},
+         freeSpace,
+         0,
+         {"[1/1] a.wav -> " + newFolder + "a.wav",
+          "The output folder '" + newFolder + "' does not exist yet; the run would create it."}},
+        {"a folder that cannot be made",
+         {"--output", blocked, wav},
+         -1,
+         1,
+         {"Problem: the output folder '" + blocked + "' cannot be written to",
+          "free space in the output folder: unknown"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        freeSpace = c.FreeSpace;
+        std::vector<std::string> args{"--dry-run", "--profile", "WAV Audio (.wav)"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TResult result = Convert(args, [&](const std::string& folder) {
+            askedFolder = folder;
+            return freeSpace;
+        });
+        EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Out << result.Err;
+        size_t at = 0;
+        for (const std::string& line : c.Expected) {
+            const size_t found = result.Out.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "'" << line << "' after " << at << " in\n" << result.Out;
+            at = found + line.size();
+        }
+        // Nothing was created, written or started.
+        EXPECT_EQ(std::count_if(calls->begin(), calls->end(),
+                                [](const std::string& call) {
+                                    return call.rfind("AssignOutput", 0) == 0 || call.rfind("StartTasks", 0) == 0;
+                                }),
+                  0);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), {}), 1);
+        EXPECT_EQ(TempFolder::Read(out.Path() + "a.wav"), "older");
+    }
+    EXPECT_EQ(askedFolder, blocked);
+}
+
+TEST_F(ConvertCommandTest, JsonLinesFollowEveryFileToTheSummary)
+{
+    const std::string wav = Source("tone.wav", "a.wav");
+    const std::string text = Source("text.txt", "b.txt");
+    const std::string flac = Source("tone.flac", "c.flac");
+    failOutputs.insert(out.Path() + "c.mp3");
+    const TResult result = Convert({"--json", "--profile", "MP3 Audio (.mp3)", "--output", out.Path(), wav, text, flac});
+    EXPECT_EQ(result.ExitCode, 1);
+
+    std::vector<QJsonObject> lines;
+    std::istringstream stream(result.Out);
+    for (std::string line; std::getline(stream, line);) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+        ASSERT_TRUE(document.isObject()) << line;
+        const QJsonObject object = document.object();
+        for (const char* field : {"file", "index", "state", "percent", "output", "message"})
+            EXPECT_TRUE(object.contains(field)) << field << " in " << line;
+        lines.push_back(object);
+    }
+    // Per file: the states in order, with the percentage and the output.
+    const auto track = [&](int index) {
+        std::vector<std::string> states;
+        for (const QJsonObject& line : lines) {
+            if (line["index"].toInt() == index)
+                states.push_back(line["state"].toString().toStdString() + " "
+                                 + std::to_string(line["percent"].toInt()));
+        }
+        return states;
+    };
+    EXPECT_EQ(track(0), (std::vector<std::string>{"waiting 0", "running 50", "running 100", "finished 100"}));
+    EXPECT_EQ(track(1), (std::vector<std::string>{"skipped 0"}));
+    EXPECT_EQ(track(2), (std::vector<std::string>{"waiting 0", "running 50", "running 100", "failed 100"}));
+    for (const QJsonObject& line : lines) {
+        const int index = line["index"].toInt();
+        if (index == 0) {
+            EXPECT_EQ(line["file"].toString().toStdString(), wav);
+            EXPECT_EQ(line["output"].toString().toStdString(), out.Path() + "a.mp3");
+        } else if (index == 1) {
+            EXPECT_EQ(line["file"].toString().toStdString(), text);
+            EXPECT_FALSE(line["message"].toString().isEmpty());
+        } else if (index == 2 && line["state"] == "failed") {
+            EXPECT_EQ(line["message"].toString().toStdString(), "Error while decoding stream #0:0");
+        }
+    }
+    std::vector<int> overall;
+    for (const QJsonObject& line : lines) {
+        if (line["state"] == "progress")
+            overall.push_back(line["percent"].toInt());
+    }
+    EXPECT_EQ(overall, (std::vector<int>{20, 40, 60, 80, 100}));
+    const QJsonObject& summary = lines.back();
+    EXPECT_EQ(summary["state"].toString().toStdString(), "summary");
+    EXPECT_EQ(summary["index"].toInt(), -1);
+    EXPECT_EQ(summary["message"].toString().toStdString(), "Converted 1 of 3 files");
+    EXPECT_EQ(summary["output"].toString().toStdString(), out.Path());
+}
+
+TEST_F(ConvertCommandTest, TheTextFollowsTheLanguageTheUserChose)
+{
+    std::filesystem::create_directories(program.Path() + "Language");
+    std::filesystem::copy_file(std::string(CONVOY_SOURCE_DIR) + "/data/Language/German.lng",
+                               program.Path() + "Language/German.lng");
+    home.Write("config/Convoy/Language/Language.ini", "[General]\nLanguage=German\n");
+    const std::string wav = Source("tone.wav", "a.wav");
+    const std::string text = Source("text.txt", "b.txt");
+    const TResult result = Convert({"--profile", "MP3 Audio (.mp3)", "--output", out.Path(), wav, text});
+    EXPECT_EQ(result.ExitCode, 1);
+    for (const std::string& line :
+         {std::string("Profil: MP3 Audio (.mp3)\n"), "[1/1] a.wav -> " + out.Path() + "a.mp3: Warten\n",
+          text + ": nicht konvertiert: ", std::string("[1/1] a.wav: 50%\n"), std::string("Gesamt: 33%\n"),
+          std::string("[1/1] a.wav: Fertig\n"), std::string("1 von 2 Dateien konvertiert\n"),
+          "  fertig: " + wav + " -> " + out.Path() + "a.mp3\n", "  nicht konvertiert: " + text + ": "})
+        EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
+}
+
+TEST_F(ConvertCommandTest, VerifyDecodesEachOutputAndFailsWhatIsNotSound)
+{
+    // The stand-in encoder gives each output a prepared file.
+    const std::string tone = MediaFixtures::Path("tone.wav");  // 1.5 s
+    const std::string cut = in.Path() + "cut.wav";
+    std::filesystem::copy_file(tone, cut);
+    // Cut after 0.6 s, on a sample's edge: the header still tells 1.5 s.
+    std::filesystem::resize_file(cut, std::filesystem::file_size(tone) - 22050 * 4 * 9 / 10);
+    const std::string damaged = in.Path() + "damaged.flac";
+    {
+        std::string bytes = TempFolder::Read(MediaFixtures::Path("tone.flac"));
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    const std::string good = Source("tone.wav", "good.wav");
+    const std::string truncated = Source("tone.wav", "truncated.wav");
+    const std::string text = Source("tone.wav", "text.wav");
+    const std::string broken = Source("tone.flac", "broken.flac");
+    outputCopies = {{out.Path() + "good.wav", tone},
+                    {out.Path() + "truncated.wav", cut},
+                    {out.Path() + "broken.wav", damaged}};
+    TResult result =
+        Convert({"--verify", "--jobs", "1", "--profile", "WAV Audio (.wav)", "--output", out.Path(), good, truncated,
+                 text, broken});
+    EXPECT_EQ(result.ExitCode, 1);
+    for (const std::string& line :
+         {std::string("[1/4] good.wav: Verifying\n"), std::string("[1/4] good.wav: Verified\n"),
+          std::string("[2/4] truncated.wav: Error: verification failed: the output lasts 0.60 s instead of 1.50 s\n"),
+          std::string("[3/4] text.wav: Error: verification failed: the output cannot be opened: "),
+          std::string("[4/4] broken.flac: Error: verification failed: stream #0 fails to decode after "),
+          std::string("Converted 1 of 4 files\n"), "  done: " + good + " -> " + out.Path() + "good.wav\n",
+          "  failed: " + truncated + ": verification failed: the output lasts"})
+        EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
+    // What failed is kept for inspection.
+    for (const char* name : {"truncated.wav", "text.wav", "broken.wav"})
+        EXPECT_TRUE(TFileUtils::FileExists(out.Path() + name)) << name;
+
+    // A stream that the profile asks for is missing.
+    const std::string video = Source("av.mp4", "clip.mp4");
+    outputCopies = {{out.Path() + "clip.mp4", MediaFixtures::Path("tone.mp3")}};
+    result = Convert({"--verify", "--json", "--profile", "MP4 Video (H.264 + AAC) (.mp4)", "--output", out.Path(),
+                      video});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Out.find(R"("message":"verification failed: the output has no video stream","output":")"
+                              + out.Path() + R"(clip.mp4","percent":100,"state":"failed"})"),
+              std::string::npos)
+        << result.Out;
 }

@@ -1,4 +1,5 @@
 #include "MediaFixtures.h"
+#include "app/Options.h"
 #include "support/TempFolder.h"
 #include "util/FileUtils.h"
 
@@ -96,6 +97,7 @@ public:
         return run;
     }
     TCliRun Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+    const std::string& Home() const { return FHome.Path(); }
 
 private:
     TempFolder FHome;
@@ -201,7 +203,7 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
 
     TempFolder out;
     TCli cli;
-    // Two programs at a time, each running its files at once.
+    // Two programs at a time.
     std::vector<std::pair<const TProfileCase*, QProcess*>> running;
     const auto finishOldest = [&] {
         const auto [c, process] = running.front();
@@ -216,8 +218,11 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
             ExpectOutput(*c, folder + "song" + ext, audioSeconds);
     };
     for (const TProfileCase& c : ProfileCases) {
+        // The default schedule: a video alone leaves its codec threads to the
+        // libraries, two audio files share the cores. Every output is
+        // checked by the program's own decoders, too.
         std::vector<std::string> args{"--profile", std::string(CONVOY_PROGRAM_DIR "/Profiles/") + c.File,
-                                      "--output", out.Path() + c.File, "--jobs", "2", video};
+                                      "--output", out.Path() + c.File, "--verify", video};
         if (!*c.VideoCodec)
             args.push_back(audio);
         running.push_back({&c, cli.Start(args)});
@@ -239,6 +244,35 @@ TEST(ConvertEndToEnd, ADisplayNameChoosesTheProfile)
     EXPECT_NE(run.Out.find("Overall: 100%\n"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("Converted 1 of 1 files\n"), std::string::npos) << run.Out;
     ExpectOutput({"MP3.xml", "mp3", "", "mp3", ""}, out.Path() + "song.mp3", 2.0);
+}
+
+TEST(ConvertEndToEnd, TheCommandUsesTheSettingsThatTheProgramStored)
+{
+    // This test program stores the settings as the window does, in the home
+    // that convoy-cli runs with.
+    TCli cli;
+    TempFolder out;
+    {
+        ScopedEnv home("HOME", cli.Home());
+        ScopedEnv config("XDG_CONFIG_HOME", cli.Home() + "config");
+        TOptions::ResetInstance();
+        TOptions& options = TOptions::Instance();
+        EXPECT_EQ(options.FileName(), cli.Home() + "config/Convoy/convoy.ini");
+        options.SetOutputPath(out.Path());
+        options.SetLastUsedProfile("WAV Audio (.wav)");
+        options.SetDestFileExistAction(1);
+        TOptions::ResetInstance();
+    }
+    const std::string older = out.Write("song.wav", "older");
+
+    const TCliRun run = cli.Run({AudioSource()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("Profile: WAV Audio (.wav)\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"song.wav"});
+    ExpectOutput({"WAV.xml", "wav", "", "pcm_s16le", ""}, older, 2.0);
+    // No settings file of its own.
+    EXPECT_EQ(FilesOf(cli.Home() + "config/Convoy"),
+              (std::vector<std::string>{"Language", "UserProfiles", "convoy.ini"}));
 }
 
 TEST(ConvertEndToEnd, BadInputGetsAClearMessageAndLeavesNothingBehind)

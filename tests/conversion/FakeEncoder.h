@@ -6,8 +6,10 @@
 #include "util/SyncCall.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,9 +130,11 @@ public:
 
     // With AutoRun, StartTasks runs every task in the background, one after
     // another: half way, done, and its end (a failure for the outputs in
-    // FailOutputs, a few bytes of output otherwise); then the run ends.
+    // FailOutputs, a few bytes of output otherwise, or a copy of the file
+    // that OutputCopies names for the output); then the run ends.
     bool AutoRun = false;
     std::set<std::string> FailOutputs;
+    std::map<std::string, std::string> OutputCopies;
 
     std::vector<TTask> Tasks;
     // Outlives the fake, which goes with the run that owns it.
@@ -152,8 +156,14 @@ private:
             Progress(index, 500, 1000);
             Progress(index, 1000, 1000);
             const bool ok = !FailOutputs.count(Tasks[i].OutputName);
-            if (ok)
-                std::ofstream(Tasks[i].OutputName, std::ios::binary) << "converted";
+            if (ok) {
+                const auto copy = OutputCopies.find(Tasks[i].OutputName);
+                if (copy != OutputCopies.end())
+                    std::filesystem::copy_file(copy->second, Tasks[i].OutputName,
+                                               std::filesystem::copy_options::overwrite_existing);
+                else
+                    std::ofstream(Tasks[i].OutputName, std::ios::binary) << "converted";
+            }
             Terminate(index, ok, ok ? "" : "Error while decoding stream #0:0");
         }
         EndOfRun();

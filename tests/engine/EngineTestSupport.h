@@ -43,6 +43,33 @@ protected:
     std::vector<AVRational> InputVideoFrameRates() const override { return InputRates; }
 };
 
+// Input options, input, output options, output, run; the error text of the
+// first step that failed, empty on success. The engine's media resources are
+// freed afterwards.
+inline std::string RunConversion(TTestEngine& engine, const std::string& input, const std::string& output,
+                                 const std::string& outputOptions, const std::string& inputOptions = "")
+{
+    std::string error;
+    try {
+        engine.ApplyOptionText(inputOptions, opGeneral);
+        if (!engine.OpenInputFile(input)) {
+            error = engine.LastErrMsg();
+        } else {
+            engine.ApplyOptionText(outputOptions, opGeneral);
+            if (engine.OpenOutputFile(output) < 0) {
+                error = engine.LastErrMsg();
+            } else {
+                engine.ApplyOptionText(outputOptions, opNewStreams);
+                engine.Transcode();
+            }
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    engine.FreeMediaResources();
+    return error;
+}
+
 // The engine's media libraries, from the system; loaded once per test program.
 inline void LoadEngineLibraries()
 {

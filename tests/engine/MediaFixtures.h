@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +65,50 @@ inline std::string SmallMp4()  // 2 s, 160x120 at 25 fps and stereo AAC
                                       "-shortest"});
 }
 
+// A 160x90 H.264 clip of 1 s whose track says to show it turned clockwise
+// by `degrees` (90, 180, 270), as phones write portrait clips: the turn is
+// written into the track header's matrix of a plain clip.
+inline std::string TurnedMp4(int degrees)
+{
+    const std::string name = "turned" + std::to_string(degrees) + ".mp4";
+    const std::filesystem::path target = std::filesystem::path(CONVOY_TEST_DATA_DIR) / "engine" / name;
+    if (std::filesystem::exists(target))
+        return target.string();
+    const std::string plain =
+        MediaFixture("plain-" + name, {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v",
+                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t box = bytes.find("tkhd");
+    EXPECT_NE(box, std::string::npos);
+    // a b u c d v x y w: 16.16 fixed point, u v w 2.30.
+    const int width = 160, height = 90;
+    const int a = degrees == 180 ? -1 : 0, b = degrees == 90 ? 1 : degrees == 270 ? -1 : 0;
+    const int c = -b, d = a;
+    const int x = degrees == 90 ? height : degrees == 180 ? width : 0;
+    const int y = degrees == 180 ? height : degrees == 270 ? width : 0;
+    const int64_t matrix[9] = {a * 65536LL, b * 65536LL, 0, c * 65536LL, d * 65536LL, 0, x * 65536LL, y * 65536LL,
+                               1LL << 30};
+    size_t at = box + 4 + (bytes[box + 4] == 1 ? 52 : 40);
+    for (const int64_t value : matrix)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes[at++] = static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF);
+    const std::filesystem::path temporary = target.parent_path() / ("tmp-" + std::to_string(::getpid()) + "-" + name);
+    std::ofstream(temporary, std::ios::binary) << bytes;
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    return target.string();
+}
+
+// The first picture of a file as the ffmpeg tool shows it (upright), shrunk
+// to 8x8 grey samples.
+inline std::vector<uint8_t> Thumbnail(const std::string& file)
+{
+    const TToolResult shown = RunTool("ffmpeg", {"-nostdin", "-v", "error", "-i", file, "-frames:v", "1", "-vf",
+                                                 "scale=8:8,format=gray", "-f", "rawvideo", "-"});
+    return std::vector<uint8_t>(shown.Output.begin(), shown.Output.end());
+}
+
 struct TProbedStream {
     std::string Type;
     std::string Codec;
@@ -71,6 +117,10 @@ struct TProbedStream {
     int Width = 0;
     int Height = 0;
     int Frames = 0;
+    int Rotation = 0;  // of the display matrix, counter-clockwise
+    double DisplayAspect = 0.0;  // width * pixel aspect / height
+    bool AttachedPicture = false;
+    std::string PixelFormat;
 };
 
 struct TProbed {
@@ -118,6 +168,15 @@ inline TProbed ProbeMedia(const std::string& file, bool countFrames = false)
         stream.Width = object["width"].toInt();
         stream.Height = object["height"].toInt();
         stream.Frames = object["nb_read_frames"].toString().toInt();
+        for (const QJsonValue& data : object["side_data_list"].toArray())
+            if (data.toObject().contains("rotation"))
+                stream.Rotation = data.toObject()["rotation"].toInt();
+        stream.AttachedPicture = object["disposition"].toObject()["attached_pic"].toInt() == 1;
+        stream.PixelFormat = object["pix_fmt"].toString().toStdString();
+        const QStringList sar = object["sample_aspect_ratio"].toString().split(':');
+        const double pixelAspect = sar.size() == 2 && sar[1].toDouble() != 0 ? sar[0].toDouble() / sar[1].toDouble() : 1.0;
+        if (stream.Height > 0)
+            stream.DisplayAspect = stream.Width * (pixelAspect > 0 ? pixelAspect : 1.0) / stream.Height;
         result.Streams.push_back(stream);
     }
     return result;

@@ -20,8 +20,11 @@ struct TOptionCase {
 std::string Numbers(int count)
 {
     std::string text;
-    for (int i = 1; i <= count; ++i)
-        text += (i > 1 ? "," : "") + std::to_string(i);
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            text += ',';
+        text += std::to_string(i);
+    }
     return text;
 }
 
@@ -293,8 +296,11 @@ TEST(FrameHookArguments, SplitAtBarsElseBlanksIntoAtMost64Words)
     EXPECT_EQ(TCustomFFmpeg::SplitHookArguments("hook.so|-t|a b"), (TStringList{"hook.so", "-t", "a b"}));
     EXPECT_EQ(TCustomFFmpeg::SplitHookArguments("hook.so  -t  x"), (TStringList{"hook.so", "-t", "x"}));
     std::string many;
-    for (int i = 0; i < 70; ++i)
-        many += "w" + std::to_string(i) + " ";
+    for (int i = 0; i < 70; ++i) {
+        many += 'w';
+        many += std::to_string(i);
+        many += ' ';
+    }
     const TStringList words = TCustomFFmpeg::SplitHookArguments(many);
     ASSERT_EQ(words.size(), 64u);
     EXPECT_EQ(words.back(), "w63");

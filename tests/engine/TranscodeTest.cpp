@@ -14,30 +14,10 @@ namespace {
 
 class TranscodeTest : public EngineTest {
 protected:
-    // Input options, input, output options, output, run; the error text of
-    // the first step that failed, empty on success.
     std::string Convert(const std::string& input, const std::string& output, const std::string& outputOptions,
                         const std::string& inputOptions = "")
     {
-        std::string error;
-        try {
-            Engine.ApplyOptionText(inputOptions, opGeneral);
-            if (!Engine.OpenInputFile(input)) {
-                error = Engine.LastErrMsg();
-            } else {
-                Engine.ApplyOptionText(outputOptions, opGeneral);
-                if (Engine.OpenOutputFile(output) < 0) {
-                    error = Engine.LastErrMsg();
-                } else {
-                    Engine.ApplyOptionText(outputOptions, opNewStreams);
-                    Engine.Transcode();
-                }
-            }
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        Engine.FreeMediaResources();
-        return error;
+        return RunConversion(Engine, input, output, outputOptions, inputOptions);
     }
 
     TempFolder Folder;
@@ -64,7 +44,7 @@ std::string StereoMkv()
 const TConversionCase ConversionCases[] = {
     {"WavToMp3", StereoWav, "out.mp3", "acodec=libmp3lame\nab=128000", "", "mp3", 44100, 2, nullptr, 3.0},
     {"WavToAacM4a", StereoWav, "out.m4a", "acodec=aac\nar=48000\nac=1", "", "aac", 48000, 1, nullptr, 3.0},
-    // The cover picture is discarded by "vn=1" on the input.
+    // The cover picture stays a cover (the cover test checks it).
     {"Mp3ToFlac", Mp3WithCover, "out.flac", "acodec=flac", "vn=1", "flac", 44100, 1, nullptr, 2.0},
     {"Mp4ToMp4", SmallMp4, "out.mp4", "vcodec=libx264\npreset=ultrafast\nacodec=aac", "", "aac", 48000, 2, "h264",
      2.0},
@@ -97,7 +77,8 @@ TEST_P(ConversionTest, WritesTheExpectedStreams)
         EXPECT_EQ(probed.First("video")->Width, 160);
         EXPECT_EQ(probed.First("video")->Height, 120);
     } else {
-        EXPECT_EQ(probed.Count("video"), 0);
+        for (const TProbedStream& stream : probed.Streams)
+            EXPECT_TRUE(stream.Type != "video" || stream.AttachedPicture);
     }
     EXPECT_NEAR(probed.Duration, c.Duration, 0.2);
 }
@@ -319,4 +300,222 @@ TEST_F(TranscodeTest, VideoFiltersShapeThePicture)
     Engine.Reset();
     EXPECT_EQ(Convert(SmallMp4(), Folder.Path() + "bad.mp4", "vcodec=libx264\nan=1\nvfilters=nosuchfilter"),
               "Error opening filters!");
+}
+
+namespace {
+
+// The largest difference between two thumbnails, 255 when they differ in size.
+int ThumbnailDistance(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 255;
+    int distance = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        distance = std::max(distance, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+    return distance;
+}
+
+}  // namespace
+
+TEST_F(TranscodeTest, TurnedClipsComeOutUpright)
+{
+    for (const int degrees : {90, 180, 270}) {
+        SCOPED_TRACE(degrees);
+        const std::string input = TurnedMp4(degrees);
+        const bool across = degrees != 180;
+        Engine.Reset();
+        const std::string encoded = Folder.Path() + "upright.mp4";
+        ASSERT_EQ(Convert(input, encoded, "vcodec=libx264\npreset=ultrafast\nan=1"), "");
+        const TProbed probed = ProbeMedia(encoded, true);
+        ASSERT_EQ(probed.Count("video"), 1);
+        const TProbedStream& video = *probed.First("video");
+        EXPECT_EQ(video.Width, across ? 90 : 160);
+        EXPECT_EQ(video.Height, across ? 160 : 90);
+        EXPECT_EQ(video.Rotation, 0);
+        EXPECT_EQ(video.Frames, 25);
+        // The pictures are those the ffmpeg tool shows for the source.
+        EXPECT_LE(ThumbnailDistance(Thumbnail(encoded), Thumbnail(input)), 12);
+
+        // A copy keeps the turn for the player.
+        Engine.Reset();
+        const std::string copied = Folder.Path() + "copied.mp4";
+        ASSERT_EQ(Convert(input, copied, "vcodec=copy\nan=1"), "");
+        EXPECT_EQ(ProbeMedia(copied).First("video")->Rotation, ProbeMedia(input).First("video")->Rotation);
+        EXPECT_EQ(ProbeMedia(copied).First("video")->Width, 160);
+    }
+    // Crop bands are those of the upright picture.
+    Engine.Reset();
+    const std::string cropped = Folder.Path() + "cropped.mp4";
+    ASSERT_EQ(Convert(TurnedMp4(90), cropped, "vcodec=libx264\npreset=ultrafast\nan=1\ncroptop=20\ncropbottom=20"),
+              "");
+    EXPECT_EQ(ProbeMedia(cropped).First("video")->Width, 90);
+    EXPECT_EQ(ProbeMedia(cropped).First("video")->Height, 120);
+}
+
+namespace {
+
+// The small clip with a cover picture after its streams.
+std::string Mp4WithCover()
+{
+    return MediaFixture("covered.mp4", {"-i", QString::fromStdString(SmallMp4()), "-i",
+                                        QString::fromStdString(Mp3WithCover()), "-map", "0", "-map", "1:v", "-c",
+                                        "copy", "-disposition:v:1", "attached_pic"});
+}
+
+}  // namespace
+
+TEST_F(TranscodeTest, CoverPicturesAreCopiedWhereTheFormatKeepsThem)
+{
+    const struct {
+        const char* Output;
+        std::string (*Input)();
+        const char* Options;
+        const char* InputOptions;
+        bool Cover;
+        int Width;  // of the moving video, 0: none
+    } cases[] = {
+        // Audio profiles say "vn=1" on both sides.
+        {"cover.mp3", Mp3WithCover, "acodec=libmp3lame\nvn=1", "vn=1", true, 0},
+        {"cover.m4a", Mp3WithCover, "acodec=aac\nvn=1", "vn=1", true, 0},
+        {"cover.flac", Mp3WithCover, "acodec=flac\nvn=1", "vn=1", true, 0},
+        {"cover.mp4", Mp3WithCover, "vcodec=libx264\npreset=ultrafast\nacodec=aac", "", true, 0},
+        {"cover.mkv", Mp3WithCover, "vcodec=libx264\npreset=ultrafast\nacodec=aac", "", true, 0},
+        {"cover.avi", Mp3WithCover, "vcodec=mpeg4\nacodec=libmp3lame", "", false, 0},
+        {"cover.wav", Mp3WithCover, "", "", false, 0},
+        // Beside a moving picture the cover is left out, and the moving
+        // picture keeps its own size.
+        {"video.avi", Mp4WithCover, "vcodec=mpeg4\nacodec=libmp3lame", "", false, 160},
+        {"video.mp4", Mp4WithCover, "vcodec=libx264\npreset=ultrafast\nacodec=aac", "", false, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Output);
+        Engine.Reset();
+        const std::string output = Folder.Path() + c.Output;
+        ASSERT_EQ(Convert(c.Input(), output, c.Options, c.InputOptions), "");
+        const TProbed probed = ProbeMedia(output, true);
+        ASSERT_EQ(probed.Count("audio"), 1);
+        EXPECT_NEAR(probed.Duration, 2.0, 0.2);
+        int covers = 0;
+        int moving = 0;
+        for (const TProbedStream& stream : probed.Streams) {
+            if (stream.Type != "video")
+                continue;
+            // Matroska keeps a cover as an attachment, read back as a
+            // picture stream of one frame.
+            const bool cover = stream.AttachedPicture || (stream.Codec == "mjpeg" && stream.Frames <= 1);
+            covers += cover ? 1 : 0;
+            moving += cover ? 0 : 1;
+            if (cover) {
+                EXPECT_EQ(stream.Codec, "mjpeg");
+                EXPECT_EQ(stream.Width, 64);
+            } else {
+                EXPECT_EQ(stream.Width, c.Width);
+            }
+        }
+        EXPECT_EQ(covers, c.Cover ? 1 : 0);
+        EXPECT_EQ(moving, c.Width ? 1 : 0);
+    }
+}
+
+namespace {
+
+// A few pictures of that size and pixel format, losslessly kept. The test
+// source gives even sizes only; odd ones are cut from full-chroma pictures.
+std::string Pictures(int width, int height, const std::string& format)
+{
+    const QString source = QString("testsrc2=size=%1x%2:rate=10:duration=0.5,format=yuv444p,crop=%3:%4:0:0")
+                               .arg(width + width % 2)
+                               .arg(height + height % 2)
+                               .arg(width)
+                               .arg(height);
+    return MediaFixture(FormatText("pictures-%dx%d-%s.mkv", width, height, format.c_str()),
+                        {"-f", "lavfi", "-i", source, "-pix_fmt", QString::fromStdString(format), "-c:v", "ffv1"});
+}
+
+}  // namespace
+
+TEST_F(TranscodeTest, PicturesTheEncoderCannotTakeAreFitted)
+{
+    const std::string h264 = "vcodec=libx264\npreset=ultrafast\nan=1";
+    const struct {
+        const char* Name;
+        std::string Input;
+        std::string Options;
+        int Width;
+        int Height;
+        const char* PixelFormat;
+    } cases[] = {
+        {"odd-height.mp4", Pictures(720, 405, "yuv420p"), h264, 720, 404, "yuv420p"},
+        {"odd-both.mp4", Pictures(641, 465, "yuv420p"), h264, 640, 464, "yuv420p"},
+        {"odd-crop.mp4", Pictures(640, 480, "yuv420p"), h264 + "\ncroptop=3", 640, 476, "yuv420p"},
+        {"given-size.mp4", Pictures(720, 405, "yuv420p"), h264 + "\ns=320x180", 320, 180, "yuv420p"},
+        {"full-chroma.mp4", Pictures(160, 120, "yuv444p"), h264, 160, 120, "yuv420p"},
+        {"half-chroma.mkv", Pictures(160, 120, "yuv422p"), "vcodec=libx265\npreset=ultrafast\nan=1", 160, 120,
+         "yuv420p"},
+        {"asked-chroma.mp4", Pictures(160, 120, "yuv444p"), h264 + "\npix_fmt=yuv444p", 160, 120, "yuv444p"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        Engine.Lines.clear();
+        const std::string output = Folder.Path() + c.Name;
+        ASSERT_EQ(Convert(c.Input, output, c.Options), "");
+        const TProbed probed = ProbeMedia(output, true);
+        ASSERT_EQ(probed.Count("video"), 1);
+        const TProbedStream& video = *probed.First("video");
+        EXPECT_EQ(video.Width, c.Width);
+        EXPECT_EQ(video.Height, c.Height);
+        EXPECT_EQ(video.PixelFormat, c.PixelFormat);
+        EXPECT_EQ(video.Frames, 5);
+        const TProbedStream& source = *ProbeMedia(c.Input).First("video");
+        if (c.Options.find("\ns=") == std::string::npos && c.Options.find("crop") == std::string::npos) {
+            EXPECT_NEAR(video.DisplayAspect, source.DisplayAspect, 0.01);
+        }
+        if (std::string(c.Name) == "odd-height.mp4") {
+            EXPECT_TRUE(Engine.Logged(elInfo, "Frame size 720x405 changed to 720x404 for the pixel format yuv420p"));
+        }
+    }
+}
+
+TEST_F(TranscodeTest, PadBandsThePictureCannotTakeFailTheTask)
+{
+    const std::string output = Folder.Path() + "padded.mp4";
+    EXPECT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nan=1\npadtop=3\npadbottom=3"),
+              "Pad bands must be multiples of 2 across and 2 down for the pixel format yuv420p");
+    EXPECT_FALSE(std::filesystem::exists(output));
+    Engine.Reset();
+    ASSERT_EQ(Convert(SmallMp4(), output, "vcodec=libx264\npreset=ultrafast\nan=1\npadtop=4\npadleft=2"), "");
+    EXPECT_EQ(ProbeMedia(output, true).First("video")->Frames, 50);
+    EXPECT_EQ(ProbeMedia(output).First("video")->Height, 124);
+}
+
+TEST_F(TranscodeTest, SourceChannelsAndRatesTheEncoderCannotTakeAreFitted)
+{
+    const std::string surround =
+        MediaFixture("surround96k.flac", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=96000:duration=1",
+                                          "-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:a", "flac"});
+    const struct {
+        const char* Name;
+        const char* Options;
+        int Channels;
+        int Rate;
+    } cases[] = {
+        {"down.mp3", "acodec=libmp3lame", 2, 48000},
+        {"surround.ac3", "acodec=ac3", 6, 48000},
+        {"asked.mp3", "acodec=libmp3lame\nac=1\nar=22050", 1, 22050},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        const std::string output = Folder.Path() + c.Name;
+        ASSERT_EQ(Convert(surround, output, c.Options), "");
+        const TProbed probed = ProbeMedia(output);
+        ASSERT_EQ(probed.Count("audio"), 1);
+        EXPECT_EQ(probed.First("audio")->Channels, c.Channels);
+        EXPECT_EQ(probed.First("audio")->SampleRate, c.Rate);
+        EXPECT_NEAR(probed.Duration, 1.0, 0.1);
+    }
+    // Channels the encoder cannot take, asked for by name, still fail.
+    Engine.Reset();
+    EXPECT_NE(Convert(surround, Folder.Path() + "six.mp3", "acodec=libmp3lame\nac=6"), "");
 }

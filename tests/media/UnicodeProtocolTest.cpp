@@ -10,12 +10,27 @@
 
 TEST(UnicodeProtocol, NamesAndURLs)
 {
-    for (const char* name :
-        { "/music/song.mp3", "/música/песня.mp3", "http://host/a.mp3", "C:\\Music\\a.mp3" }) {
-        EXPECT_FALSE(NeedsUnicodeProtocol(name)) << name;
-        EXPECT_EQ(ToLibFileName(name), name);
-        EXPECT_EQ(FromLibFileName(ToLibFileName(name)), name);
+    // A relative name with a colon is a file, not a protocol address.
+    const struct {
+        const char* Name;
+        const char* LibName;
+    } names[] = {
+        { "/music/song.mp3", "/music/song.mp3" },
+        { "/música/песня.mp3", "/música/песня.mp3" },
+        { "/music/Song: Live.mp3", "/music/Song: Live.mp3" },
+        { "http://host/a.mp3", "http://host/a.mp3" },
+        { "pipe:1", "pipe:1" },
+        { "Song: Live.wav", "file:Song: Live.wav" },
+        { "mp3:a.mp3", "file:mp3:a.mp3" },
+        { "C:\\Music\\a.mp3", "file:C:\\Music\\a.mp3" },
+        { "a.mp3", "a.mp3" },
+    };
+    for (const auto& entry : names) {
+        EXPECT_FALSE(NeedsUnicodeProtocol(entry.Name)) << entry.Name;
+        EXPECT_EQ(ToLibFileName(entry.Name), entry.LibName);
+        EXPECT_EQ(FromLibFileName(ToLibFileName(entry.Name)), entry.Name);
     }
+    EXPECT_EQ(FromLibFileName("file:/music/a.mp3"), "/music/a.mp3");
     const std::string name = "/tmp/песня: live.mp3";
     const std::string url = EncodeUnicodeURL(name);
     EXPECT_EQ(url, "unicode:utf8:" + name);

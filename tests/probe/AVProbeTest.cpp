@@ -170,6 +170,14 @@ TEST_F(AVProbeTest, FixtureFactsThatMatter)
     ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("cover.mp3"))) << probe.LastErrMsg();
     EXPECT_EQ(probe.VideoStreamCount(), 1); // the cover picture
 
+    // Without tags of the container, the audio stream's describe the file.
+    ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("tags.ogg"))) << probe.LastErrMsg();
+    probe.GetFileStreamInfo(file);
+    EXPECT_EQ(file.Title, "Ogg Tone");
+    EXPECT_EQ(file.Author, "Ogg Artist");
+    EXPECT_EQ(file.Album, "Ogg Album");
+    EXPECT_EQ(file.Year, 2011);
+
     ASSERT_TRUE(probe.LoadFile(MediaFixtures::Path("raw.h264"))) << probe.LastErrMsg();
     probe.GetFileStreamInfo(file);
     EXPECT_EQ(file.Duration, -1);

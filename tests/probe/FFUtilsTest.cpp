@@ -6,6 +6,7 @@
 
 TEST(FFUtils, OpenErrorTexts)
 {
+    ASSERT_TRUE(FFLoader().LoadLibs(ProbeLibraries)) << FFLoader().LastErrMsg();
     const std::pair<int, std::string> cases[] = {
         { AVERROR(ENOENT), "/a/b.mp3: no such file or directory" },
         { AVERROR_DEMUXER_NOT_FOUND, "/a/b.mp3: Unknown format" },
@@ -17,7 +18,9 @@ TEST(FFUtils, OpenErrorTexts)
         { AVERROR_EOF,
             "/a/b.mp3: I/O error occurred\nUsually that means that input file is truncated and/or "
             "corrupted." },
-        { AVERROR(EACCES), "/a/b.mp3: Error while opening file" },
+        // Other failures in the system's words.
+        { AVERROR(EACCES), "/a/b.mp3: Permission denied" },
+        { AVERROR(ENOSPC), "/a/b.mp3: No space left on device" },
         { -1234567, "/a/b.mp3: Error while opening file" },
     };
     for (const auto& [code, text] : cases)

@@ -47,6 +47,10 @@ bool Make(const std::string& name, const std::string& target)
             + "-metadata title='Probe Tone' -metadata artist='Test Artist' -metadata album='Fixtures' "
             + "-metadata genre=Test -metadata date=2009 -metadata track=3/12 -metadata comment=Made "
             + Quote(temp));
+    } else if (name == "tags.ogg") {
+        // Ogg keeps its tags on the stream, not on the container.
+        made = Run(FFmpeg + "-f lavfi -i sine=duration=1 -c:a libvorbis -metadata title='Ogg Tone' "
+            + "-metadata artist='Ogg Artist' -metadata album='Ogg Album' -metadata date=2011 " + Quote(temp));
     } else if (name == "tone.wav") {
         made = Run(FFmpeg + "-f lavfi -i sine=frequency=1000:duration=1.5 -ar 22050 -ac 2 -c:a pcm_s16le "
             + Quote(temp));

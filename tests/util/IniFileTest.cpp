@@ -1,8 +1,16 @@
 #include "util/IniFile.h"
 
+#include "util/FileUtils.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 TEST(IniFile, ReadsWithoutCaseAndFallsBackToDefaults)
 {
@@ -64,4 +72,90 @@ TEST(IniFile, TwoObjectsOnOneFileNeverDisagree)
     TIniFile reader(dir.Path() + "s.ini");
     writer.WriteString("General", "LastUsedProfile", "MP3 (.mp3)");
     EXPECT_EQ(reader.ReadString("General", "LastUsedProfile", ""), "MP3 (.mp3)");
+}
+
+namespace {
+
+// Writes keys "<name>_0" to "<name>_9" in turns, `count` times in all, each
+// write a read-change-write of its own; the last value of key k is the
+// largest j < count with j % 10 == k.
+void WriteKeys(const std::string& fileName, const std::string& name, int count)
+{
+    TIniFile ini(fileName);
+    for (int j = 0; j < count; ++j)
+        ini.WriteInteger("General", name + "_" + std::to_string(j % 10), j);
+}
+
+void ExpectLastValues(const std::string& fileName, const std::vector<std::string>& names, int count)
+{
+    const TIniFile ini(fileName);
+    for (const std::string& name : names) {
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(ini.ReadInteger("General", name + "_" + std::to_string(k), -1), count - 10 + k)
+                << name << "_" << k;
+    }
+    EXPECT_EQ(ini.ReadSection("General").size(), names.size() * 10);
+    // No temporary is left beside the file.
+    for (const auto& entry : std::filesystem::directory_iterator(TFileUtils::ExtractFilePath(fileName)))
+        EXPECT_EQ(entry.path().string(), fileName);
+}
+
+}  // namespace
+
+TEST(IniFile, WritersOfOneFileNeverLoseEachOthersKeys)
+{
+    constexpr int count = 100;
+    {
+        SCOPED_TRACE("two threads");
+        TempFolder dir;
+        const std::string file = dir.Write("s.ini", "[General]\n");
+        std::thread other(WriteKeys, file, "thread", count);
+        WriteKeys(file, "main", count);
+        other.join();
+        ExpectLastValues(file, {"main", "thread"}, count);
+    }
+    {
+        SCOPED_TRACE("two processes");
+        TempFolder dir;
+        const std::string file = dir.Path() + "s.ini";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            WriteKeys(file, "child", count);
+            _exit(0);
+        }
+        WriteKeys(file, "parent", count);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ExpectLastValues(file, {"child", "parent"}, count);
+    }
+}
+
+TEST(IniFile, ALinkedFileIsWrittenThroughAndKeepsItsPermissions)
+{
+    TempFolder dir;
+    const std::string target = dir.Write("real/settings.ini", "[General]\nA=1\n");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const std::string link = dir.Path() + "convoy.ini";
+    std::filesystem::create_symlink("real/settings.ini", link);
+    const std::string chained = dir.Path() + "chained.ini";
+    std::filesystem::create_symlink(link, chained);
+
+    TIniFile ini(chained);
+    ASSERT_TRUE(ini.WriteString("General", "B", "two"));
+    ASSERT_TRUE(ini.DeleteKey("General", "A"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(chained));
+    EXPECT_EQ(TempFolder::Read(target), "[General]\nB=two\n");
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() + "real"), {}), 1);
+
+    // A link whose target does not exist yet creates it.
+    std::filesystem::create_symlink("real/fresh.ini", dir.Path() + "fresh.ini");
+    ASSERT_TRUE(TIniFile(dir.Path() + "fresh.ini").WriteBool("General", "C", true));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() + "fresh.ini"));
+    EXPECT_EQ(TempFolder::Read(dir.Path() + "real/fresh.ini"), "[General]\nC=1\n");
 }

@@ -18,9 +18,16 @@ void TlxLinkLabel::SetHot(bool hot)
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, hot ? Qt::red : Qt::blue);
     setPalette(colours);
-    QFont underlined = font();
-    underlined.setUnderline(hot);
-    setFont(underlined);
+    if (FUnderlineWhenHot) {
+        QFont underlined = font();
+        underlined.setUnderline(hot);
+        setFont(underlined);
+    }
+}
+
+void TlxLinkLabel::SetUnderlineWhenHot(bool underline)
+{
+    FUnderlineWhenHot = underline;
 }
 
 void TlxLinkLabel::enterEvent(QEnterEvent* event)
@@ -37,9 +44,10 @@ void TlxLinkLabel::leaveEvent(QEvent* event)
 
 void TlxLinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
+    QLabel::mouseReleaseEvent(event);
+    // Last: a click may close the window and delete the label.
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit Clicked();
-    QLabel::mouseReleaseEvent(event);
 }
 
 void TlxLinkLabel::keyPressEvent(QKeyEvent* event)

@@ -3,14 +3,22 @@
 #include <QLabel>
 
 // A label that acts as a link: blue with a hand cursor, red and underlined
-// while the mouse is over it; a left click emits Clicked. Its text is an
-// ordinary caption, translated like any label's.
+// while the mouse is over it; a left click, or Enter or Space when it has the
+// focus, emits Clicked. Its text is an ordinary caption, translated like any
+// label's.
 class TlxLinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TlxLinkLabel(QWidget* parent = nullptr);
 
     bool IsHot() const { return FHot; }
+
+    // The colour (and underline) for the mouse being over the label or not.
+    void SetHot(bool hot);
+
+    // Off for a link whose underline is part of its own font and stays
+    // whatever the mouse does; only the colour follows the mouse then.
+    void SetUnderlineWhenHot(bool underline);
 
 signals:
     void Clicked();
@@ -22,7 +30,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void SetHot(bool hot);
-
     bool FHot = false;
+    bool FUnderlineWhenHot = true;
 };

@@ -1,7 +1,7 @@
 #include "gui/online/HasNewSoftVersionPromptForm.h"
 
 #include "gui/common/UIUtils.h"
-#include "gui/online/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 #include "i18n/lxMultiLang.h"
 #include "util/ShellUtils.h"
 #include "util/VersionInfo.h"
@@ -103,12 +103,14 @@ THasNewSoftVersionPromptForm::THasNewSoftVersionPromptForm(QWidget* owner)
     mmReleaseNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lblReleaseNotesTitle->setBuddy(mmReleaseNotes);
 
-    lblDownloadSoft = new TLinkLabel(this);
+    lblDownloadSoft = new TlxLinkLabel(this);
     lblDownloadSoft->setObjectName("lblDownloadSoft");
+    lblDownloadSoft->SetUnderlineWhenHot(false);
     lblDownloadSoft->setText(QStringLiteral("Click here to download the latest version..."));
     edtDownloadSoftURL = NewAddressField(this, "edtDownloadSoftURL");
-    lblBrowseNews = new TLinkLabel(this);
+    lblBrowseNews = new TlxLinkLabel(this);
     lblBrowseNews->setObjectName("lblBrowseNews");
+    lblBrowseNews->SetUnderlineWhenHot(false);
     lblBrowseNews->setText(QStringLiteral("Click here to get more information about software update..."));
     edtBrowseNewsURL = NewAddressField(this, "edtBrowseNewsURL");
 
@@ -120,11 +122,11 @@ THasNewSoftVersionPromptForm::THasNewSoftVersionPromptForm(QWidget* owner)
     btnClose->setObjectName("btnClose");
 
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(lblDownloadSoft, &TLinkLabel::clicked, this, [this] {
+    connect(lblDownloadSoft, &TlxLinkLabel::Clicked, this, [this] {
         if (FInfo)
             OpenAddress(FInfo->FileURL());
     });
-    connect(lblBrowseNews, &TLinkLabel::clicked, this, [this] {
+    connect(lblBrowseNews, &TlxLinkLabel::Clicked, this, [this] {
         if (FInfo)
             OpenAddress(FInfo->NewsURL());
     });
@@ -194,7 +196,7 @@ void THasNewSoftVersionPromptForm::ApplyFontsAndLayout()
     QPalette red = lblTitle->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     lblTitle->setPalette(red);
-    for (TLinkLabel* link : {lblDownloadSoft, lblBrowseNews}) {
+    for (TlxLinkLabel* link : {lblDownloadSoft, lblBrowseNews}) {
         link->setFont(font());
         link->SetHot(false);
     }

@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TLinkLabel;
+class TlxLinkLabel;
 
 // The announcement of a newer version: version numbers, release date and
 // notes, and links to the download and to more information. At most one is
@@ -42,9 +42,9 @@ private:
     QLabel* lblCurrentVersionNo;
     QLabel* lblReleaseNotesTitle;
     QPlainTextEdit* mmReleaseNotes;
-    TLinkLabel* lblDownloadSoft;
+    TlxLinkLabel* lblDownloadSoft;
     QLineEdit* edtDownloadSoftURL;
-    TLinkLabel* lblBrowseNews;
+    TlxLinkLabel* lblBrowseNews;
     QLineEdit* edtBrowseNewsURL;
     QLabel* lblNotice;
     QPushButton* btnClose;

@@ -1,7 +1,7 @@
 #include "gui/online/NewsForm.h"
 
 #include "gui/common/UIUtils.h"
-#include "gui/online/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 #include "i18n/lxMultiLang.h"
 #include "online/NewsCenter.h"
 #include "util/ShellUtils.h"
@@ -34,8 +34,9 @@ TNewsForm::TNewsForm(QWidget* owner)
     // Text to read, not to edit: no caret.
     mmContent->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mmContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lblURL = new TLinkLabel(this);
+    lblURL = new TlxLinkLabel(this);
     lblURL->setObjectName("lblURL");
+    lblURL->SetUnderlineWhenHot(false);  // underlined always, by its font
     lblURL->setAlignment(Qt::AlignCenter);
     lblURL->setWordWrap(true);
 
@@ -47,7 +48,7 @@ TNewsForm::TNewsForm(QWidget* owner)
     layout->addWidget(lblURL);
     resize(435, 355);
 
-    connect(lblURL, &TLinkLabel::clicked, this, [this] {
+    connect(lblURL, &TlxLinkLabel::Clicked, this, [this] {
         if (FEntry && TShellUtils::IsSafeRemoteAddress(FEntry->URL))
             TShellUtils::ShellOpen(FEntry->URL);
         close();

@@ -6,7 +6,7 @@
 #include <memory>
 
 class QPlainTextEdit;
-class TLinkLabel;
+class TlxLinkLabel;
 class TlxNewsEntry;
 
 // A news item of the maker: its title as the caption, its text, and a link.
@@ -34,7 +34,7 @@ private:
     void ShowCaption();
 
     QPlainTextEdit* mmContent;
-    TLinkLabel* lblURL;
+    TlxLinkLabel* lblURL;
 
     std::shared_ptr<TlxNewsEntry> FEntry;
 };

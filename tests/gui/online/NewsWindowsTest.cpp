@@ -2,7 +2,7 @@
 // done with a modal window.
 #include "gui/common/ModalFormMonitor.h"
 #include "gui/common/lxBaseForm.h"
-#include "gui/online/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 #include "gui/online/NewsForm.h"
 #include "gui/online/OnlineCommands.h"
 #include "i18n/lxMultiLang.h"
@@ -88,7 +88,7 @@ TEST_F(NewsWindowsTest, ShowsAnItemOnceAndOpensItsLink)
     EXPECT_EQ(form->parentWidget(), nullptr);
     EXPECT_EQ(form->windowTitle(), "Spring news 4");
     auto* content = form->findChild<QPlainTextEdit*>("mmContent");
-    auto* link = form->findChild<TLinkLabel*>("lblURL");
+    auto* link = form->findChild<TlxLinkLabel*>("lblURL");
     ASSERT_TRUE(content && link);
     EXPECT_EQ(content->toPlainText(), "First line\nSecond line");
     EXPECT_TRUE(content->isReadOnly());
@@ -117,7 +117,7 @@ TEST_F(NewsWindowsTest, ALinkThatIsNoWebAddressIsNotOpened)
 {
     TScopedOpener opener;
     TNewsForm::ShowNews(StoredItem(6, "file:///etc/passwd"));
-    QTest::mouseClick(TNewsForm::Current()->findChild<TLinkLabel*>("lblURL"), Qt::LeftButton);
+    QTest::mouseClick(TNewsForm::Current()->findChild<TlxLinkLabel*>("lblURL"), Qt::LeftButton);
     EXPECT_TRUE(opener.Opener->Targets().empty());
 }
 

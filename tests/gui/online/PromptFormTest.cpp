@@ -1,6 +1,6 @@
 #include "gui/common/lxBaseForm.h"
 #include "gui/online/HasNewSoftVersionPromptForm.h"
-#include "gui/online/LinkLabel.h"
+#include "gui/common/lxLinkLabel.h"
 #include "i18n/lxMultiLang.h"
 #include "util/VersionInfo.h"
 
@@ -71,7 +71,7 @@ TEST_F(PromptFormTest, ShowsTheVersionsNotesAndAddresses)
     const QLabel* title = Control(form, "lblTitle");
     EXPECT_EQ(title->font().pointSize(), TlxMultiLang::Instance().LargerFontSize());
     EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(Qt::red));
-    auto* link = Control<TLinkLabel>(form, "lblDownloadSoft");
+    auto* link = Control<TlxLinkLabel>(form, "lblDownloadSoft");
     EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(link, &enter);
@@ -140,13 +140,13 @@ TEST_F(PromptFormTest, OneWindowTakesNewInformationAndClosesForGood)
     EXPECT_EQ(Text(form, "lblLatestVersionNo"), "3.0 (Build 2)");
     // Addresses that are no web addresses are neither shown nor opened.
     EXPECT_EQ(Text<QLineEdit>(form, "edtDownloadSoftURL"), "");
-    QTest::mouseClick(Control<TLinkLabel>(form, "lblDownloadSoft"), Qt::LeftButton);
-    QTest::mouseClick(Control<TLinkLabel>(form, "lblBrowseNews"), Qt::LeftButton);
+    QTest::mouseClick(Control<TlxLinkLabel>(form, "lblDownloadSoft"), Qt::LeftButton);
+    QTest::mouseClick(Control<TlxLinkLabel>(form, "lblBrowseNews"), Qt::LeftButton);
     EXPECT_TRUE(opener.Opener->Targets().empty());
 
     THasNewSoftVersionPromptForm::ShowPrompt(Info());
-    QTest::mouseClick(Control<TLinkLabel>(form, "lblDownloadSoft"), Qt::LeftButton);
-    QTest::mouseClick(Control<TLinkLabel>(form, "lblBrowseNews"), Qt::LeftButton);
+    QTest::mouseClick(Control<TlxLinkLabel>(form, "lblDownloadSoft"), Qt::LeftButton);
+    QTest::mouseClick(Control<TlxLinkLabel>(form, "lblBrowseNews"), Qt::LeftButton);
     EXPECT_EQ(opener.Opener->Targets(), (std::vector<std::string>{"https://example.org/convoy/setup-2.1.bin",
                                                                    "https://example.org/convoy/whatsnew.html"}));
 
