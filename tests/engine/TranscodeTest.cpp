@@ -467,7 +467,8 @@ TEST_F(TranscodeTest, PicturesTheEncoderCannotTakeAreFitted)
         EXPECT_EQ(video.Height, c.Height);
         EXPECT_EQ(video.PixelFormat, c.PixelFormat);
         EXPECT_EQ(video.Frames, 5);
-        const TProbedStream& source = *ProbeMedia(c.Input).First("video");
+        const TProbed sourceProbe = ProbeMedia(c.Input);
+        const TProbedStream& source = *sourceProbe.First("video");
         if (c.Options.find("\ns=") == std::string::npos && c.Options.find("crop") == std::string::npos) {
             EXPECT_NEAR(video.DisplayAspect, source.DisplayAspect, 0.01);
         }
