@@ -270,7 +270,9 @@ void TPlayback::ReadLoop()
             Sleep(10);
             continue;
         }
-        if ((context->pb && context->pb->eof_reached) || FEofSeen) {
+        // The end of the file counts once a read found it: the demuxer may
+        // still hold packets when its input has reached the end.
+        if (FEofSeen) {
             if (FVideoStream) {
                 // An empty packet makes the decoder give out the pictures it holds back.
                 TPacketPtr empty(AVCodecLib.av_packet_alloc());
@@ -290,7 +292,7 @@ void TPlayback::ReadLoop()
                 FEofReported = true;
                 Log(llInfo, FormatText("%s: error or end of file", FFileName.c_str()));
             }
-            if (read == AVERROR_EOF)
+            if (read == AVERROR_EOF || (context->pb && context->pb->eof_reached))
                 FEofSeen = true;
             if (context->pb && context->pb->error)
                 break;

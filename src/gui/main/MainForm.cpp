@@ -424,6 +424,12 @@ void TMainForm::CreatePreview()
     tbPreview->move(PreviewToolbar.x(), std::max(PreviewToolbar.y(), tbPreviewProgress->geometry().bottom() + 3));
     tbPreview->adjustSize();
 
+    // Names for assistive technology for the controls without a caption;
+    // the buttons take their command's caption.
+    pnlPreview->setAccessibleName(QStringLiteral("Preview"));
+    lblPreviewPosition->setAccessibleName(QStringLiteral("Position"));
+    tbPreviewProgress->setAccessibleName(QStringLiteral("Position"));
+
     FPlayerBridge = std::make_unique<TPlayerBridge>(*ffplay);
     connect(FPlayerBridge.get(), &TPlayerBridge::FileOpen, this, &TMainForm::ffplayFileOpen, Qt::DirectConnection);
     connect(FPlayerBridge.get(), &TPlayerBridge::Position, this,
@@ -785,6 +791,7 @@ void TMainForm::ShowPlayPauseResume(QAction* action)
     // The item holds one action at a time (more would make it a menu button).
     itmPreviewPlayPauseResume->removeAction(shown);
     itmPreviewPlayPauseResume->setDefaultAction(action);
+    itmPreviewPlayPauseResume->setAccessibleName(TAccessibleNames::StripAccessKeys(action->text()));
     tbPreview->update();
 }
 
@@ -858,12 +865,14 @@ void TMainForm::tbPreviewProgressMouseUp(Qt::MouseButton)
         target = FPreviewDuration / MicrosecondsPerSecond * MicrosecondsPerSecond;
     // The player's position and state reports stay away from the bar
     // meanwhile.
-    TUIUtils::SuspendEvent(FPlayerBridge.get(), "Position", true);
-    struct TRestore {
-        ~TRestore() { TUIUtils::SuspendEvent(Bridge, "Position", false); }
-        QObject* Bridge;
-    } restore{FPlayerBridge.get()};
-    ffplay->Seek(target);
+    {
+        TUIUtils::SuspendEvent(FPlayerBridge.get(), "Position", true);
+        struct TRestore {
+            ~TRestore() { TUIUtils::SuspendEvent(Bridge, "Position", false); }
+            QObject* Bridge;
+        } restore{FPlayerBridge.get()};
+        ffplay->Seek(target);
+    }
     if (FWasPlaying)
         ffplay->Resume();
 }

@@ -11,6 +11,9 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
 {
     // The panel paints every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
 }
 
 void TPreviewPanel::Present(TDisplayImagePtr image)
