@@ -422,7 +422,6 @@ void TMainForm::CreatePreview()
     tbPreview->addWidget(cbMute);
     connect(cbMute, &QCheckBox::clicked, this, [this] { Guarded([this] { cbMuteClick(); }); });
     tbPreview->move(PreviewToolbar.x(), std::max(PreviewToolbar.y(), tbPreviewProgress->geometry().bottom() + 3));
-    tbPreview->adjustSize();
 
     // Names for assistive technology for the controls without a caption;
     // the buttons take their command's caption.
@@ -444,6 +443,7 @@ void TMainForm::ArrangeClient()
     pnlFiles->setGeometry(0, 0, SeparatorLeft, height);
     pnlFiles->layout()->activate();
     sep->setGeometry(SeparatorLeft, Margin, SeparatorWidth, height - 2 * Margin);
+    tbPreview->adjustSize();  // the mute box's caption as translated
     CentreLinkLabels();
 }
 
