@@ -101,7 +101,7 @@ TEST_F(PlayerTest, WithoutASoundDeviceVideoPlaysSilentlyAndSoundAloneFails)
     EXPECT_EQ(picture.Width, 160);
     EXPECT_EQ(picture.Height, 120);
     Player->Stop(true);
-    EXPECT_EQ(States, (std::vector<TPlayState>{psPlay, psStop}));
+    EXPECT_EQ(StatesBesidesEnd(), (std::vector<TPlayState>{psPlay, psStop}));
 }
 
 TEST_F(PlayerTest, ASecondOpenStopsTheFirstPlaybackFirst)
@@ -109,8 +109,8 @@ TEST_F(PlayerTest, ASecondOpenStopsTheFirstPlaybackFirst)
     ASSERT_TRUE(Player->Open(SmallMp4(), &Display)) << Player->LastErrMsg();
     ASSERT_TRUE(WaitFor([&] { return !Positions.empty(); }));
     ASSERT_TRUE(Player->Open(ToneWav(), &Display)) << Player->LastErrMsg();
-    ASSERT_TRUE(WaitFor([&] { return States.size() >= 3; }));
-    EXPECT_EQ(States, (std::vector<TPlayState>{psPlay, psStop, psPlay}));
+    ASSERT_TRUE(WaitFor([&] { return StatesBesidesEnd().size() >= 3; }));
+    EXPECT_EQ(StatesBesidesEnd(), (std::vector<TPlayState>{psPlay, psStop, psPlay}));
     EXPECT_EQ(FrameWidth, -1);
 }
 

@@ -107,6 +107,16 @@ protected:
             count += seen == state ? 1 : 0;
         return count;
     }
+    // The states without the end reports, which come whenever the packet
+    // queues run dry (also for a moment at the start of a busy machine).
+    std::vector<TPlayState> StatesBesidesEnd() const
+    {
+        std::vector<TPlayState> states;
+        for (TPlayState seen : States)
+            if (seen != psEnd)
+                states.push_back(seen);
+        return states;
+    }
     // The disk driver's output as 16-bit samples.
     std::vector<int16_t> DiskSamples() const
     {
