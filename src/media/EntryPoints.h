@@ -35,6 +35,7 @@
     X(av_packet_clone)                 \
     X(av_packet_free)                  \
     X(av_packet_get_side_data)         \
+    X(av_packet_move_ref)              \
     X(av_packet_ref)                   \
     X(av_packet_rescale_ts)            \
     X(av_packet_unref)                 \
@@ -245,7 +246,9 @@
     X(SDL_OpenAudioDevice)         \
     X(SDL_PauseAudioDevice)        \
     X(SDL_Quit)                    \
-    X(SDL_QuitSubSystem)
+    X(SDL_QuitSubSystem)           \
+    X(SDL_TLSCleanup)              \
+    X(SDL_WasInit)
 
 #define CONVOY_DECLARE_SLOT(name) decltype(&::name) name = nullptr;
 

@@ -6,28 +6,6 @@
 #include "probe/FFUtils.h"
 #include "util/StrUtils.h"
 
-namespace {
-
-// The library answers "invalid data" both when no demuxer recognises a file
-// and when the recognised one cannot read its header. Which of the two it was
-// decides between "Unknown format" and "Error while parsing header". A format
-// guessed with no more confidence than the library's own retry score (as from
-// the name's extension alone) counts as not recognised.
-int RefineOpenError(int errorCode, const std::string& libFileName, bool formatForced)
-{
-    if (errorCode != AVERROR_INVALIDDATA || formatForced)
-        return errorCode;
-    AVIOContext* io = nullptr;
-    if (OpenFileIO(&io, libFileName, AVIO_FLAG_READ, nullptr, nullptr) < 0)
-        return errorCode;
-    const AVInputFormat* format = nullptr;
-    const int probed = AVFormatLib.av_probe_input_buffer2(io, &format, libFileName.c_str(), nullptr, 0, 0);
-    AVFormatLib.avio_closep(&io);
-    return probed <= AVPROBE_SCORE_RETRY || !format ? AVERROR_DEMUXER_NOT_FOUND : errorCode;
-}
-
-} // namespace
-
 TAVProbe::~TAVProbe()
 {
     TAVProbe::CloseFile();

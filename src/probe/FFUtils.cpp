@@ -1,6 +1,7 @@
 #include "probe/FFUtils.h"
 
 #include "media/EntryPoints.h"
+#include "media/UnicodeProtocol.h"
 #include "util/StrUtils.h"
 
 #include <cmath>
@@ -32,6 +33,19 @@ bool IsPrintable(unsigned byte)
 }
 
 } // namespace
+
+int RefineOpenError(int errorCode, const std::string& libFileName, bool formatForced)
+{
+    if (errorCode != AVERROR_INVALIDDATA || formatForced)
+        return errorCode;
+    AVIOContext* io = nullptr;
+    if (OpenFileIO(&io, libFileName, AVIO_FLAG_READ, nullptr, nullptr) < 0)
+        return errorCode;
+    const AVInputFormat* format = nullptr;
+    const int probed = AVFormatLib.av_probe_input_buffer2(io, &format, libFileName.c_str(), nullptr, 0, 0);
+    AVFormatLib.avio_closep(&io);
+    return probed <= AVPROBE_SCORE_RETRY || !format ? AVERROR_DEMUXER_NOT_FOUND : errorCode;
+}
 
 std::string OpenErrorText(const std::string& fileName, int errorCode)
 {

@@ -12,6 +12,14 @@
 // space left on device"), or "%s: Error while opening file" when none.
 std::string OpenErrorText(const std::string& fileName, int errorCode);
 
+// The library answers "invalid data" both when no demuxer recognises a file
+// and when the recognised one cannot read its header. Which of the two it was
+// decides between "Unknown format" and "Error while parsing header": a format
+// guessed with no more confidence than the library's own retry score (as from
+// the name's extension alone) counts as not recognised, and the code becomes
+// AVERROR_DEMUXER_NOT_FOUND. Other codes pass unchanged.
+int RefineOpenError(int errorCode, const std::string& libFileName, bool formatForced);
+
 // What the library or the system calls the failure ("No space left on
 // device", "Permission denied"); empty when it has no name for it.
 std::string ErrorReason(int errorCode);

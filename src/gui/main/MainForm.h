@@ -1,14 +1,17 @@
 #pragma once
 
 #include "gui/common/lxBaseForm.h"
+#include "player/PlayerTypes.h"
 
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -18,8 +21,12 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class TFFPlayer;
 class TFileListModel;
 class TlxLinkLabel;
+class TPlayerBridge;
+class TPreviewPanel;
+class TPreviewTrackBar;
 class TProfile;
 class TProfileList;
 class TToBeConvertedFile;
@@ -64,13 +71,18 @@ public:
     // place before they create a window.
     static std::function<void()>& BackgroundCheckStarter();
 
+    // The preview's player.
+    TFFPlayer& Player() const { return *ffplay; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateActions();
     void CreateMenus();
     void CreateClientArea();
+    void CreatePreview();
     // Places the controls of the client area for its current size.
     void ArrangeClient();
     void CentreLinkLabels();
@@ -103,11 +115,32 @@ private:
     void lvFilesDblClick();
     void cbProfilePropertiesChange();
 
+    // The preview (the right-hand side).
+    void actPreviewPlayExecute();
+    void actPreviewPauseExecute();
+    void actPreviewResumeExecute();
+    void actPreviewStopExecute();
+    void cbMuteClick();
+    void ffplayFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight);
+    void ffplayPosition(int64_t position);
+    void ffplayState(TPlayState state);
+    void UpdatePositionLabel();
+    // The action the combined Play/Pause/Resume item shows.
+    void ShowPlayPauseResume(QAction* action);
+    void tbPreviewProgressMouseDown(Qt::MouseButton button);
+    void tbPreviewProgressMouseUp(Qt::MouseButton button);
+
     std::unique_ptr<TProfileList> FProfiles;
     std::unique_ptr<TToBeConvertedFileList> FFiles;
     TFileListModel* FModel = nullptr;
     TProfileSettingsRunner FProfileSettings;
     TConversionRunner FConversion;
+    // The player goes before the panel it draws into (a child widget).
+    std::unique_ptr<TFFPlayer> ffplay;
+    std::unique_ptr<TPlayerBridge> FPlayerBridge;
+    int64_t FPreviewDuration = 0;  // microseconds; 0 while nothing is previewed
+    bool FDragging = false;
+    bool FWasPlaying = false;
 
     QAction* actFileAdd = nullptr;
     QAction* actFileStart = nullptr;
@@ -125,6 +158,10 @@ private:
     QAction* actHelpAbout = nullptr;
     QAction* actProfileSettings = nullptr;
     QAction* actOpenOutputFolder = nullptr;
+    QAction* actPreviewPlay = nullptr;
+    QAction* actPreviewPause = nullptr;
+    QAction* actPreviewResume = nullptr;
+    QAction* actPreviewStop = nullptr;
 
     QToolBar* tbToolbar = nullptr;
     QMenu* pmFiles = nullptr;
@@ -139,7 +176,13 @@ private:
     QToolButton* btnOutputBrowse = nullptr;
     QPushButton* btnOpen = nullptr;
     QFrame* sep = nullptr;
-    QWidget* pnlPreview = nullptr;
+    TPreviewPanel* pnlPreview = nullptr;
+    QLabel* lblPreviewPosition = nullptr;
+    TPreviewTrackBar* tbPreviewProgress = nullptr;
+    QToolBar* tbPreview = nullptr;
+    QToolButton* itmPreviewPlayPauseResume = nullptr;
+    QToolButton* itmPreviewStop = nullptr;
+    QCheckBox* cbMute = nullptr;
     TlxLinkLabel* lblQuickStartGuide = nullptr;
     TlxLinkLabel* lblVisitProductHomePage = nullptr;
 };

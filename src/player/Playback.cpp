@@ -1,0 +1,345 @@
+#include "player/Playback.h"
+
+#include "media/FFmpegLoader.h"
+#include "media/UnicodeProtocol.h"
+#include "player/CustomPlayer.h"
+#include "player/ReadInterrupt.h"
+#include "probe/FFUtils.h"
+#include "util/StrUtils.h"
+#include "util/SyncCall.h"
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+constexpr int64_t AudioQueueLimit = 5 * 64 * 1024;
+constexpr int64_t VideoQueueLimit = 5 * 256 * 1024;
+
+void Sleep(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool FormatIs(const AVFormatContext* context, const char* name)
+{
+    return context->iformat && context->iformat->name && std::strcmp(context->iformat->name, name) == 0;
+}
+
+} // namespace
+
+TPlayback::TPlayback(TCustomPlayer& player, std::shared_ptr<TPlayerEvents> events, IPlayerDisplay* display)
+    : FPlayer(player), FEvents(std::move(events)), FDisplay(display), FOnAudioBuffer(player.OnAudioBuffer())
+{
+}
+
+TPlayback::~TPlayback()
+{
+    Close();
+}
+
+void TPlayback::Log(int level, const std::string& text) const
+{
+    FPlayer.Log(static_cast<TLogLevel>(level), text);
+}
+
+bool TPlayback::Open(const std::string& fileName)
+{
+    FFileName = fileName;
+    FEvents->PostAfter({TPlayerEventKind::Refresh}, 40);
+    try {
+        FReadThread = std::thread(&TPlayback::ReadThread, this);
+    } catch (const std::system_error&) {
+        FPlayer.Fail("SDL_CreateThread() failed.");
+        return false;
+    }
+    const auto settled = [this] {
+        std::lock_guard guard(FStatusLock);
+        return FOpenStatus == 1 || FOpenStatus == -2;
+    };
+    if (TSyncCall::IsMainThread())
+        TSyncCall::WaitWhileServing(settled);
+    else {
+        std::unique_lock guard(FStatusLock);
+        FStatusChanged.wait(guard, [this] { return FOpenStatus == 1 || FOpenStatus == -2; });
+    }
+    {
+        std::lock_guard guard(FStatusLock);
+        if (FOpenStatus == 1)
+            return true;
+    }
+    FReadThread.join();
+    return false;
+}
+
+void TPlayback::SetOpenStatus(int status)
+{
+    {
+        std::lock_guard guard(FStatusLock);
+        FOpenStatus = status;
+    }
+    FStatusChanged.notify_all();
+    TSyncCall::NotifyWaiters();
+}
+
+void TPlayback::Close()
+{
+    FAbort = true;
+    if (!FReadThread.joinable())
+        return;
+    // A read blocked inside the file (a pipe that stays silent) does not see
+    // the abort request until it is woken; keep waking it until the thread
+    // has gone.
+    for (;;) {
+        {
+            std::unique_lock guard(FStatusLock);
+            if (FStatusChanged.wait_for(guard, std::chrono::milliseconds(10), [this] { return FReadDone; }))
+                break;
+        }
+        if (FReadInProgress)
+            InterruptBlockingCall(FReadThread);
+    }
+    FReadThread.join();
+}
+
+int TPlayback::InterruptCallback(void* opaque)
+{
+    return static_cast<TPlayback*>(opaque)->FAbort ? 1 : 0;
+}
+
+void TPlayback::TogglePause()
+{
+    std::lock_guard guard(FClockLock);
+    FPaused = !FPaused;
+    if (!FPaused) {
+        const int64_t now = NowMicroseconds();
+        FCurrentPictureTime = VideoClockLocked(now);
+        FFrameTimer += static_cast<double>(now - FCurrentPictureWallTime) / 1e6;
+    }
+}
+
+bool TPlayback::RequestSeek(int64_t target)
+{
+    if (FSeekRequest)
+        return false;
+    FSeekTarget = target;
+    FSeekFlags = FPlayer.SeekFlags();
+    FSeekRequest = true;
+    return true;
+}
+
+bool TPlayback::QueuesEmpty() const
+{
+    return FAudioQueue.Count() == 0 && FVideoQueue.Count() == 0;
+}
+
+// Read thread
+
+void TPlayback::ReadThread()
+{
+    const bool opened = OpenContainer() && OpenStreams();
+    if (opened) {
+        SetOpenStatus(1);
+        ReadLoop();
+        while (!FAbort)
+            Sleep(100);
+    }
+    CloseStreams();
+    if (FContext) {
+        // Closing frees the decoders the stream analysis left in the streams.
+        const auto codecs = LockCodecs();
+        FContext.reset();
+    }
+    if (!opened) {
+        FEvents->Post({TPlayerEventKind::Quit});
+        SetOpenStatus(-2);
+    }
+    // SDL keeps per-thread data (its error text) for any thread that calls
+    // it; this thread is not one of SDL's own, so it frees its share itself.
+    SDLLib.SDL_TLSCleanup();
+    std::lock_guard guard(FStatusLock);
+    FReadDone = true;
+    FStatusChanged.notify_all();
+}
+
+bool TPlayback::OpenContainer()
+{
+    AVFormatContext* context = AVFormatLib.avformat_alloc_context();
+    if (!context) {
+        FPlayer.Fail("av_mallocz() failed.");
+        return false;
+    }
+    context->interrupt_callback.callback = &TPlayback::InterruptCallback;
+    context->interrupt_callback.opaque = this;
+    TDictionary options;
+    if (FPlayer.FrameWidth() > 0 && FPlayer.FrameHeight() > 0) {
+        const std::string size = std::to_string(FPlayer.FrameWidth()) + "x" + std::to_string(FPlayer.FrameHeight());
+        AVUtilLib.av_dict_set(options.Address(), "video_size", size.c_str(), 0);
+    }
+    const std::string libName = ToLibFileName(FFileName);
+    const int opened = OpenInputContext(&context, libName, nullptr, options.Address());
+    if (opened < 0) {
+        FPlayer.SetLastErrMsg(OpenErrorText(FFileName, RefineOpenError(opened, libName, false)));
+        return false;
+    }
+    FContext.reset(context);
+    int found = 0;
+    {
+        const auto codecs = LockCodecs();
+        found = AVFormatLib.avformat_find_stream_info(context, nullptr);
+    }
+    if (found < 0) {
+        FPlayer.SetLastErrMsg(FormatText("%s: could not find codec parameters", FFileName.c_str()));
+        return false;
+    }
+    if (context->pb)
+        context->pb->eof_reached = 0;
+    FIsImage2 = FormatIs(context, "image2");
+    FIsCapture = FormatIs(context, "video4linux2,v4l2");
+    FStartTime = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    FDuration = context->duration == AV_NOPTS_VALUE ? -1 : context->duration;
+    return true;
+}
+
+bool TPlayback::OpenStreams()
+{
+    AVStream* audio = nullptr;
+    AVStream* video = nullptr;
+    for (unsigned i = 0; i < FContext->nb_streams; ++i) {
+        AVStream* stream = FContext->streams[i];
+        stream->discard = AVDISCARD_ALL;
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_AUDIO && !audio && !FPlayer.DisableAudio())
+            audio = stream;
+        else if (type == AVMEDIA_TYPE_VIDEO && !video && !FPlayer.DisableVideo())
+            video = stream;
+    }
+    if (audio)
+        OpenAudio(audio);
+    if (video)
+        OpenVideo(video);
+    if (!FVideoStream && !FPlayer.DisableDisplay()) {
+        FWaveform = true;
+        std::lock_guard guard(FAudioLock);
+        FSampleArray.assign(WaveformSamples, 0);
+    }
+    if (!FVideoStream && !FAudioStream) {
+        FPlayer.SetLastErrMsg(FormatText("%s: could not open codecs, no stream to play.", FFileName.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool TPlayback::OpenDecoder(TDecoder& decoder, AVStream* stream)
+{
+    if (!decoder.Create(stream, nullptr, 1)) {
+        Log(llError, "avcodec_open() failed.");
+        return false;
+    }
+    AVCodecContext* context = decoder.Context();
+    context->workaround_bugs = FF_BUG_AUTODETECT;
+    context->err_recognition = AV_EF_CAREFUL;
+    context->error_concealment = 3;
+    if (decoder.Open() < 0) {
+        Log(llError, "avcodec_open() failed.");
+        decoder.Close();
+        return false;
+    }
+    return true;
+}
+
+void TPlayback::ReadLoop()
+{
+    TPacketPtr packet(AVCodecLib.av_packet_alloc());
+    if (!packet)
+        return;
+    AVFormatContext* context = FContext.get();
+    while (!FAbort) {
+        if (FPaused != FLastPaused) {
+            FLastPaused = FPaused;
+            if (FLastPaused)
+                AVFormatLib.av_read_pause(context);
+            else
+                AVFormatLib.av_read_play(context);
+        }
+        if (FSeekRequest)
+            HandleSeek();
+        if (FAudioQueue.Bytes() > AudioQueueLimit || FVideoQueue.Bytes() > VideoQueueLimit) {
+            Sleep(10);
+            continue;
+        }
+        // The end of the file counts once a read found it: the demuxer may
+        // still hold packets when its input has reached the end.
+        if (FEofSeen) {
+            if (FVideoStream) {
+                // An empty packet makes the decoder give out the pictures it holds back.
+                TPacketPtr empty(AVCodecLib.av_packet_alloc());
+                if (empty) {
+                    empty->stream_index = FVideoStream->index;
+                    FVideoQueue.Put(empty.get());
+                }
+            }
+            Sleep(10);
+            continue;
+        }
+        FReadInProgress = true;
+        const int read = AVFormatLib.av_read_frame(context, packet.get());
+        FReadInProgress = false;
+        if (read < 0) {
+            if (!FIsImage2 && !FEofReported) {
+                FEofReported = true;
+                Log(llInfo, FormatText("%s: error or end of file", FFileName.c_str()));
+            }
+            if (read == AVERROR_EOF || (context->pb && context->pb->eof_reached))
+                FEofSeen = true;
+            if (context->pb && context->pb->error)
+                break;
+            Sleep(100);
+            continue;
+        }
+        if (FAudioStream && packet->stream_index == FAudioStream->index)
+            FAudioQueue.Put(packet.get());
+        else if (FVideoStream && packet->stream_index == FVideoStream->index)
+            FVideoQueue.Put(packet.get());
+        AVCodecLib.av_packet_unref(packet.get());
+    }
+}
+
+void TPlayback::HandleSeek()
+{
+    const int64_t target = FSeekTarget;
+    const int sought =
+        AVFormatLib.avformat_seek_file(FContext.get(), -1, INT64_MIN, target, INT64_MAX, FSeekFlags);
+    if (sought < 0)
+        Log(llError, FormatText("%s: error while seeking", FFileName.c_str()));
+    else {
+        if (FAudioStream) {
+            FAudioQueue.Flush();
+            FAudioQueue.PutFlushMarker();
+        }
+        if (FVideoStream) {
+            FVideoQueue.Flush();
+            FVideoQueue.PutFlushMarker();
+        }
+    }
+    FSeekRequest = false;
+    FEofSeen = false;
+    FEofReported = false;
+}
+
+void TPlayback::CloseStreams()
+{
+    if (FAudioStream)
+        CloseAudio();
+    if (FVideoStream)
+        CloseVideo();
+}
+
+int64_t TPlayback::NowMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}

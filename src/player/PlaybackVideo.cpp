@@ -1,0 +1,245 @@
+#include "player/CustomPlayer.h"
+#include "player/Playback.h"
+
+#include <cmath>
+
+namespace {
+
+// Seconds one picture of the stream lasts: its frame rate's, else 1/25.
+double FrameDuration(const AVStream* stream, const AVCodecContext* decoder)
+{
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate, decoder->framerate})
+        if (rate.num > 0 && rate.den > 0)
+            return static_cast<double>(rate.den) / rate.num;
+    return 0.04;
+}
+
+} // namespace
+
+bool TPlayback::OpenVideo(AVStream* stream)
+{
+    if (!OpenDecoder(FVideoDecoder, stream))
+        return false;
+    stream->discard = AVDISCARD_DEFAULT;
+    FVideoStream = stream;
+    {
+        std::lock_guard guard(FClockLock);
+        FLastDelay = 0.04;
+        FCurrentPictureWallTime = NowMicroseconds();
+        FFrameTimer = static_cast<double>(FCurrentPictureWallTime) / 1e6;
+    }
+    try {
+        FVideoThread = std::thread(&TPlayback::VideoThread, this);
+    } catch (const std::system_error&) {
+        Log(llError, "SDL_CreateThread() failed.");
+        FVideoStream = nullptr;
+        stream->discard = AVDISCARD_ALL;
+        FVideoDecoder.Close();
+        return false;
+    }
+    return true;
+}
+
+void TPlayback::CloseVideo()
+{
+    FVideoQueue.Abort();
+    {
+        std::lock_guard guard(FPictureLock);
+        FPictureAborted = true;
+    }
+    FPictureChanged.notify_all();
+    if (FVideoThread.joinable())
+        FVideoThread.join();
+    FVideoStream->discard = AVDISCARD_ALL;
+    FVideoDecoder.Close();
+    FVideoStream = nullptr;
+}
+
+void TPlayback::VideoThread()
+{
+    TFramePtr frame(AVUtilLib.av_frame_alloc());
+    if (!frame)
+        return;
+    const double timeBase = av_q2d(FVideoStream->time_base);
+    const double frameDuration = FrameDuration(FVideoStream, FVideoDecoder.Context());
+    for (;;) {
+        while (FPaused && !FVideoQueue.Aborted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        TPacketQueue::TItem item;
+        if (FVideoQueue.Get(item, true) == TPacketQueue::qgAborted)
+            return;
+        if (item.Flush) {
+            FVideoDecoder.FlushBuffers();
+            continue;
+        }
+        // An empty packet stands for the end of the stream.
+        const AVPacket* packet = item.Packet->data || item.Packet->size ? item.Packet.get() : nullptr;
+        bool failed = false;
+        FVideoDecoder.Decode(packet, frame.get(), [&](AVFrame* picture) {
+            if (failed)
+                return;
+            const int64_t stamp = picture->best_effort_timestamp;
+            double pts = stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * timeBase;
+            if (pts != 0)
+                FVideoDecodeClock = pts;
+            else
+                pts = FVideoDecodeClock;
+            FVideoDecodeClock += frameDuration + picture->repeat_pict * frameDuration * 0.5;
+            failed = !QueuePicture(picture, pts);
+        });
+        if (failed)
+            return;
+    }
+}
+
+bool TPlayback::QueuePicture(AVFrame* frame, double pts)
+{
+    TFramePtr copy(AVUtilLib.av_frame_clone(frame));
+    std::unique_lock guard(FPictureLock);
+    FPictureChanged.wait(guard, [this] { return !FPictureFull || FPictureAborted; });
+    if (FPictureAborted)
+        return false;
+    if (!copy)
+        return true;  // out of memory: the picture is dropped
+    FPicture = std::move(copy);
+    FPictureTime = pts;
+    FPictureFull = true;
+    return true;
+}
+
+double TPlayback::VideoClockLocked(int64_t now) const
+{
+    if (FPaused)
+        return FCurrentPictureTime;
+    return FCurrentPictureTime + static_cast<double>(now - FCurrentPictureWallTime) / 1e6;
+}
+
+double TPlayback::VideoClock() const
+{
+    std::lock_guard guard(FClockLock);
+    return VideoClockLocked(NowMicroseconds());
+}
+
+double TPlayback::MasterClock() const
+{
+    return FAudioStream ? AudioClock() : VideoClock();
+}
+
+double TPlayback::PictureDelay(double pts)
+{
+    std::lock_guard guard(FClockLock);
+    double delay = pts - FLastPictureTime;
+    if (delay <= 0 || delay >= 2.0)
+        delay = FLastDelay;
+    else
+        FLastDelay = delay;
+    FLastPictureTime = pts;
+    if (FAudioStream) {
+        const double diff = pts - AudioClock();
+        const double threshold = std::max(delay, 0.01);
+        if (std::fabs(diff) < 10.0) {
+            if (diff <= -threshold)
+                delay = 0;
+            else if (diff >= threshold)
+                delay = 2 * delay;
+        }
+    }
+    FFrameTimer += delay;
+    const double actual = FFrameTimer - static_cast<double>(NowMicroseconds()) / 1e6;
+    return std::max(actual, 0.01);
+}
+
+bool TPlayback::Refresh()
+{
+    if (FVideoStream) {
+        std::unique_lock guard(FPictureLock);
+        if (!FPictureFull) {
+            guard.unlock();
+            FEvents->PostAfter({TPlayerEventKind::Refresh}, 1);
+            return true;
+        }
+        TFramePtr picture = std::move(FPicture);
+        const double pts = FPictureTime;
+        FPictureFull = false;
+        guard.unlock();
+        FPictureChanged.notify_all();
+        {
+            std::lock_guard clock(FClockLock);
+            FCurrentPictureTime = pts;
+            FCurrentPictureWallTime = NowMicroseconds();
+        }
+        const double delay = PictureDelay(pts);
+        FEvents->PostAfter({TPlayerEventKind::Refresh}, static_cast<int>(delay * 1000 + 0.5));
+        if (picture)
+            FShownPicture = std::move(picture);
+        ShowPicture();
+        return true;
+    }
+    if (FAudioStream) {
+        FEvents->PostAfter({TPlayerEventKind::Refresh}, 40);
+        ShowWaveform();
+        return true;
+    }
+    FEvents->PostAfter({TPlayerEventKind::Refresh}, 100);
+    return false;
+}
+
+void TPlayback::EnsureDisplayArea()
+{
+    if (FDisplayWidth > 0 && FDisplayHeight > 0)
+        return;
+    if (FPlayer.ScreenWidth() > 0 && FPlayer.ScreenHeight() > 0) {
+        FDisplayWidth = FPlayer.ScreenWidth();
+        FDisplayHeight = FPlayer.ScreenHeight();
+    } else if (FVideoStream && FVideoStream->codecpar->width > 0) {
+        FDisplayWidth = FVideoStream->codecpar->width;
+        FDisplayHeight = FVideoStream->codecpar->height;
+    } else {
+        FDisplayWidth = 640;
+        FDisplayHeight = 480;
+    }
+}
+
+void TPlayback::ResizeDisplay(int width, int height)
+{
+    FDisplayWidth = width;
+    FDisplayHeight = height;
+    Redraw();
+}
+
+void TPlayback::Redraw()
+{
+    if (FVideoStream)
+        ShowPicture();
+    else
+        ShowWaveform();
+}
+
+void TPlayback::ShowPicture()
+{
+    if (!FDisplay || !FShownPicture)
+        return;
+    EnsureDisplayArea();
+    const AVFrame* picture = FShownPicture.get();
+    AVRational sampleAspect = FVideoStream->sample_aspect_ratio;
+    if (sampleAspect.num == 0)
+        sampleAspect = picture->sample_aspect_ratio;
+    const TPictureRect rect = PictureRect(FPlayer.AspectRatio(), FDisplayWidth, FDisplayHeight, picture->width,
+                                          picture->height, sampleAspect.num > 0 && sampleAspect.den > 0 ? av_q2d(sampleAspect) : 0);
+    if (rect.Width <= 0 || rect.Height <= 0)
+        return;
+    auto image = std::make_shared<TDisplayImage>();
+    image->AreaWidth = FDisplayWidth;
+    image->AreaHeight = FDisplayHeight;
+    image->Left = rect.Left;
+    image->Top = rect.Top;
+    image->Width = rect.Width;
+    image->Height = rect.Height;
+    image->Pixels.resize(static_cast<size_t>(rect.Width) * static_cast<size_t>(rect.Height) * 3);
+    FConverter.SetTarget(AV_PIX_FMT_RGB24, rect.Width, rect.Height);
+    if (!FConverter.Convert(picture, image->Pixels.data(), rect.Width * 3)) {
+        Log(llError, "Cannot initialize the conversion context.");
+        return;
+    }
+    FDisplay->Present(std::move(image));
+}

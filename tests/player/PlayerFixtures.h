@@ -1,0 +1,55 @@
+#pragma once
+
+// Media for the player's tests, made with the ffmpeg tool on first use and
+// kept in the build tree's test data.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+// A generated file in the build tree, made once (through a temporary name:
+// test programs run in parallel).
+inline std::string PlayerFixture(const std::string& name, const std::string& ffmpegArguments)
+{
+    const std::filesystem::path folder = std::filesystem::path(CONVOY_TEST_DATA_DIR) / "player";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path target = folder / name;
+    if (std::filesystem::exists(target))
+        return target.string();
+    const std::string temporary = (folder / ("tmp-" + std::to_string(getpid()) + "-" + name)).string();
+    const std::string command = "ffmpeg -nostdin -y -v error " + ffmpegArguments + " '" + temporary + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::rename(temporary, target);
+    return target.string();
+}
+
+// 1 s of a 440 Hz tone, mono, 32 kHz (the disk driver paces 1024-sample
+// buffers at exactly 32 ms at that rate).
+inline std::string ToneWav()
+{
+    return PlayerFixture("tone.wav", "-f lavfi -i sine=frequency=440:sample_rate=32000:duration=1 -c:a pcm_s16le");
+}
+
+// 2 s, 160x120 at 25 fps, H.264 + AAC.
+inline std::string SmallMp4()
+{
+    return PlayerFixture("small.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                                      "sine=frequency=500:sample_rate=32000:duration=2 -c:v libx264 -preset "
+                                      "ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+}
+
+// `seconds` of black pictures that flash white and a tone that beeps (100 ms)
+// at the same instants, once per second from 0.
+inline std::string FlashBeep(int seconds)
+{
+    const std::string d = std::to_string(seconds);
+    return PlayerFixture("flashbeep" + d + ".mp4",
+                         "-f lavfi -i color=c=black:size=160x120:rate=25:duration=" + d
+                             + ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(t\\,1)\\,0.04)' "
+                               "-f lavfi -i sine=frequency=1000:sample_rate=32000:duration=" + d
+                             + ",volume=volume=0:enable='gte(mod(t\\,1)\\,0.1)' "
+                               "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac -b:a 128k -shortest");
+}
