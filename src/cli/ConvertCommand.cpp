@@ -156,7 +156,8 @@ int Convert(const TConvertOptions& options, TProfile& profile, TConversionSettin
 {
     const std::string folder = settings.OutputPath();
     if (!WritableFolder(folder)) {
-        err << "convoy-cli convert: " << TStrUtils::Printable(CliText("CliFolderUnwritableFmt", {folder})) << '\n';
+        err << "convoy-cli convert: " << TStrUtils::Printable(CliText("CliFolderUnwritableFmt", {folder}))
+            << '\n';
         return CliExitFailure;
     }
 
@@ -228,7 +229,8 @@ std::unique_ptr<TProfile> ChooseProfile(const std::string& name, std::ostream& e
             }
             if (!profile->Name().empty())
                 return profile;
-            err << "convoy-cli convert: '" << TStrUtils::Printable(name) << "' is not a profile (it has no name)\n";
+            err << "convoy-cli convert: '" << TStrUtils::Printable(name)
+                << "' is not a profile (it has no name)\n";
             return nullptr;
         }
         err << "convoy-cli convert: unknown profile '" << TStrUtils::Printable(name)

@@ -68,7 +68,8 @@ public:
             Line(CliText("CliNotConvertedFmt", {e.File, e.Message}));
             return;
         }
-        std::string line = '[' + std::to_string(e.Row + 1) + '/' + std::to_string(e.RowCount) + "] " + e.Caption;
+        std::string line =
+            '[' + std::to_string(e.Row + 1) + '/' + std::to_string(e.RowCount) + "] " + e.Caption;
         if (e.State == "waiting" || e.State == "planned")
             line += " -> " + e.Output;
         if (!e.Text.empty())

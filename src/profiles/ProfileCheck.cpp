@@ -13,8 +13,8 @@ namespace {
 // network addresses themselves, or nothing at all), or a series of pictures
 // or segments; "pgmyuv" is the engine's old name for image2.
 constexpr const char* ListedMuxers[] = {
-    "dash", "fifo",       "fifo_test", "hds",  "hls",  "image2",          "image2pipe", "null",       "pgmyuv",
-    "rtsp", "sap",        "segment",   "smoothstreaming", "ssegment", "stream_segment", "tee", "webm_chunk",
+    "dash", "fifo", "fifo_test", "hds", "hls", "image2", "image2pipe", "null", "pgmyuv", "rtsp", "sap",
+    "segment", "smoothstreaming", "ssegment", "stream_segment", "tee", "webm_chunk",
 };
 
 // The extensions by which the libraries pick one of them.
@@ -35,7 +35,8 @@ bool IsWord(const std::string& text)
 // Letters, digits and "_", as the libraries name their muxers.
 bool IsMuxerName(const std::string& text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '_' || IsLetterOrDigit(c); });
+    return !text.empty()
+           && std::all_of(text.begin(), text.end(), [](char c) { return c == '_' || IsLetterOrDigit(c); });
 }
 
 // "mp3", "tar.gz", or nothing at all.

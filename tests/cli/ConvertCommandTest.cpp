@@ -293,7 +293,8 @@ TEST_F(ConvertCommandTest, NamesReachTheTerminalWithTheirControlCharactersEscape
     const auto expectPrintable = [](const std::string& text) {
         for (size_t i = 0; i < text.size(); ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
-            const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+            const bool c1 =
+                c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
             EXPECT_TRUE((c >= 0x20 && c != 0x7F && !c1) || c == '\n') << "byte " << i << " in\n" << text;
         }
     };
@@ -306,7 +307,8 @@ TEST_F(ConvertCommandTest, NamesReachTheTerminalWithTheirControlCharactersEscape
     EXPECT_EQ(text.Out.find("\nConverted 1 of 1 files\x1b"), std::string::npos) << text.Out;
 
     // JSON lines escape them as JSON does, and give the names back exactly.
-    const TResult json = Convert({"--json", "--overwrite", "--profile", profileFile, "--output", out.Path(), hostile});
+    const TResult json =
+        Convert({"--json", "--overwrite", "--profile", profileFile, "--output", out.Path(), hostile});
     EXPECT_EQ(json.ExitCode, 0) << json.Out << json.Err;
     expectPrintable(json.Out);
     std::istringstream lines(json.Out);

@@ -392,7 +392,8 @@ TEST(ConvertEndToEnd, TerminateAndHangUpStopTheRunAsAnInterruptDoes)
         setrlimit(RLIMIT_NOFILE, &before);
         std::string seen;
         ASSERT_NO_FATAL_FAILURE(WaitUntilUnderWay(process, "a.mkv: ", seen));
-        const std::string limits = TempFolder::Read("/proc/" + std::to_string(process->processId()) + "/limits");
+        const std::string limits =
+            TempFolder::Read("/proc/" + std::to_string(process->processId()) + "/limits");
         kill(static_cast<pid_t>(process->processId()), signal);
         TCliRun run = TCli::Finish(process);
         run.Out = seen + run.Out;
