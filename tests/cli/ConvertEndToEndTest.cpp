@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -200,13 +201,27 @@ std::pair<uintmax_t, fs::file_time_type> Stamp(const std::string& file)
     return {fs::file_size(file), fs::last_write_time(file)};
 }
 
-// Reads the output of a run until the file `caption` reports progress.
-void WaitUntilUnderWay(QProcess* process, const std::string& caption, std::string& seen)
+// Lets the first of the files a.mkv and b.mkv get under way, calls `underWay`
+// (when given), then sends `signal`: the run must end as a stopped one.
+TCliRun StopWhenUnderWay(QProcess* process, int signal, const std::function<void()>& underWay = nullptr)
 {
-    while (seen.find(caption) == std::string::npos || seen.find("%\n") == std::string::npos) {
-        ASSERT_TRUE(process->waitForReadyRead(60000)) << seen;
+    std::string seen;
+    while (seen.find("a.mkv: ") == std::string::npos || seen.find("%\n") == std::string::npos) {
+        if (!process->waitForReadyRead(60000)) {
+            ADD_FAILURE() << "the run did not get under way: " << seen;
+            break;
+        }
         seen += process->readAllStandardOutput().toStdString();
     }
+    if (underWay)
+        underWay();
+    kill(static_cast<pid_t>(process->processId()), signal);
+    TCliRun run = TCli::Finish(process);
+    run.Out = seen + run.Out;
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("Interrupted: stopping the run\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Converted 0 of 2 files (stopped)\n"), std::string::npos) << run.Out;
+    return run;
 }
 
 }  // namespace
@@ -350,16 +365,8 @@ TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
         args.push_back(in.Path() + name);
     }
     TCli cli;
-    QProcess* process = cli.Start(args);
-    std::string seen;
-    ASSERT_NO_FATAL_FAILURE(WaitUntilUnderWay(process, "a.mkv: ", seen));
-    kill(static_cast<pid_t>(process->processId()), SIGINT);
-    TCliRun run = TCli::Finish(process);
-    run.Out = seen + run.Out;
+    const TCliRun run = StopWhenUnderWay(cli.Start(args), SIGINT);
     SCOPED_TRACE(run.Out + run.Err);
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Out.find("Interrupted: stopping the run\n"), std::string::npos);
-    EXPECT_NE(run.Out.find("Converted 0 of 2 files (stopped)\n"), std::string::npos);
     // The first output holds what was converted up to the stop; the second
     // never started and left nothing.
     EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"a.mp4"});
@@ -390,17 +397,11 @@ TEST(ConvertEndToEnd, TerminateAndHangUpStopTheRunAsAnInterruptDoes)
         QProcess* process = cli.Start({"--profile", "MP4 Video (H.264 + AAC) (.mp4)", "--output", out.Path(),
                                        "--jobs", "1", in.Path() + "a.mkv", in.Path() + "b.mkv"});
         setrlimit(RLIMIT_NOFILE, &before);
-        std::string seen;
-        ASSERT_NO_FATAL_FAILURE(WaitUntilUnderWay(process, "a.mkv: ", seen));
-        const std::string limits =
-            TempFolder::Read("/proc/" + std::to_string(process->processId()) + "/limits");
-        kill(static_cast<pid_t>(process->processId()), signal);
-        TCliRun run = TCli::Finish(process);
-        run.Out = seen + run.Out;
+        std::string limits;
+        const TCliRun run = StopWhenUnderWay(process, signal, [&] {
+            limits = TempFolder::Read("/proc/" + std::to_string(process->processId()) + "/limits");
+        });
         SCOPED_TRACE(run.Out + run.Err);
-        EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_NE(run.Out.find("Interrupted: stopping the run\n"), std::string::npos);
-        EXPECT_NE(run.Out.find("Converted 0 of 2 files (stopped)\n"), std::string::npos);
         // At most what the stopped task wrote; the second never started.
         const std::vector<std::string> files = FilesOf(out.Path());
         EXPECT_TRUE(files.empty() || files == std::vector<std::string>{"a.mp4"});
