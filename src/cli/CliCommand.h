@@ -14,6 +14,8 @@ struct TCliCommand {
     int (*Run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 
+class QJsonObject;
+
 // Exit codes shared by the subcommands.
 inline constexpr int CliExitSuccess = 0;
 inline constexpr int CliExitFailure = 1;
@@ -30,6 +32,11 @@ void PrintCliUsage(std::ostream& stream);
 // The name taken from the current folder when it is relative: every file
 // name is handed on absolute, so that "Song: Live.wav" stays a file name.
 std::string AbsolutePath(const std::string& name);
+
+// The object as one line of compact JSON in which every control character of
+// its texts is an escape: the JSON writer escapes those below U+0020 itself,
+// DEL and U+0080 to U+009F are escaped here.
+std::string JsonLine(const QJsonObject& object);
 
 // The subcommands.
 int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,5 +1,9 @@
 #include "cli/CliCommand.h"
 #include "cli/ConvertOptions.h"
+#include "util/StrUtils.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <filesystem>
 #include <ostream>
@@ -37,7 +41,7 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         if (name == command.Name)
             return command.Run(std::vector<std::string>(argv.begin() + 2, argv.end()), out, err);
     }
-    err << "convoy-cli: unknown command '" << name << "'\n";
+    err << "convoy-cli: unknown command '" << TStrUtils::Printable(name) << "'\n";
     PrintCliUsage(err);
     return CliExitUsage;
 }
@@ -49,4 +53,24 @@ std::string AbsolutePath(const std::string& name)
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(name, error);
     return error ? name : absolute.string();
+}
+
+std::string JsonLine(const QJsonObject& object)
+{
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    std::string line;
+    line.reserve(static_cast<size_t>(json.size()));
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(json[i]);
+        const auto next = i + 1 < json.size() ? static_cast<unsigned char>(json[i + 1]) : 0;
+        if (byte == 0x7F) {
+            line += "\\u007f";
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            line += FormatText("\\u%04x", next);
+            ++i;
+        } else {
+            line += static_cast<char>(byte);
+        }
+    }
+    return line;
 }

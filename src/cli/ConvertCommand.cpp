@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sched.h>
@@ -42,7 +43,9 @@ extern "C" void OnInterrupt(int)
     Interrupted = true;
 }
 
-// Ctrl+C stops the run as the window's cancel does, for the time of one run.
+// Ctrl+C, and the requests to end that a service manager or a closing
+// terminal sends (SIGTERM, SIGHUP), stop the run as the window's cancel does,
+// for the time of one run.
 class TInterruptGuard {
 public:
     TInterruptGuard()
@@ -51,14 +54,20 @@ public:
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &FPrevious);
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &action, &FPrevious[i]);
     }
-    ~TInterruptGuard() { sigaction(SIGINT, &FPrevious, nullptr); }
+    ~TInterruptGuard()
+    {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &FPrevious[i], nullptr);
+    }
     TInterruptGuard(const TInterruptGuard&) = delete;
     TInterruptGuard& operator=(const TInterruptGuard&) = delete;
 
 private:
-    struct sigaction FPrevious {};
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction FPrevious[std::size(Signals)] {};
 };
 
 bool WritableFolder(const std::string& folder)
@@ -147,7 +156,8 @@ int Convert(const TConvertOptions& options, TProfile& profile, TConversionSettin
 {
     const std::string folder = settings.OutputPath();
     if (!WritableFolder(folder)) {
-        err << "convoy-cli convert: " << CliText("CliFolderUnwritableFmt", {folder}) << '\n';
+        err << "convoy-cli convert: " << TStrUtils::Printable(CliText("CliFolderUnwritableFmt", {folder}))
+            << '\n';
         return CliExitFailure;
     }
 
@@ -213,15 +223,17 @@ std::unique_ptr<TProfile> ChooseProfile(const std::string& name, std::ostream& e
             try {
                 profile->LoadFromFile(name);
             } catch (const std::exception& e) {
-                err << "convoy-cli convert: '" << name << "' is not a readable profile: " << e.what() << '\n';
+                err << "convoy-cli convert: '" << TStrUtils::Printable(name)
+                    << "' is not a readable profile: " << TStrUtils::Printable(e.what()) << '\n';
                 return nullptr;
             }
             if (!profile->Name().empty())
                 return profile;
-            err << "convoy-cli convert: '" << name << "' is not a profile (it has no name)\n";
+            err << "convoy-cli convert: '" << TStrUtils::Printable(name)
+                << "' is not a profile (it has no name)\n";
             return nullptr;
         }
-        err << "convoy-cli convert: unknown profile '" << name
+        err << "convoy-cli convert: unknown profile '" << TStrUtils::Printable(name)
             << "'; 'convoy-cli profiles' lists the names, or give a profile file\n";
         return nullptr;
     }
@@ -284,7 +296,8 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     TConvertOptions options;
     std::string problem;
     if (!ParseConvertOptions(args, options, problem)) {
-        err << "convoy-cli convert: " << problem << '\n' << "usage: convoy-cli convert " << ConvertUsage << '\n';
+        err << "convoy-cli convert: " << TStrUtils::Printable(problem) << '\n'
+            << "usage: convoy-cli convert " << ConvertUsage << '\n';
         return CliExitUsage;
     }
     // Messages in the language the user chose for the program.
@@ -325,7 +338,7 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
         return Convert(options, *profile, std::move(settings), *report, err, environment);
     } catch (const EAVProbeError& e) {
         // The media libraries did not load.
-        err << "convoy-cli convert: " << e.what() << '\n';
+        err << "convoy-cli convert: " << TStrUtils::Printable(e.what()) << '\n';
         return CliExitFailure;
     }
 }

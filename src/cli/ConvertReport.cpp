@@ -1,5 +1,7 @@
 #include "cli/ConvertReport.h"
 
+#include "cli/CliCommand.h"
+
 #include "conversion/ConversionRun.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/OvxMessages.h"
@@ -63,53 +65,51 @@ public:
     void File(const TFileEvent& e) override
     {
         if (e.State == "skipped") {
-            FOut << CliText("CliNotConvertedFmt", {e.File, e.Message}) << '\n' << std::flush;
+            Line(CliText("CliNotConvertedFmt", {e.File, e.Message}));
             return;
         }
-        FOut << '[' << e.Row + 1 << '/' << e.RowCount << "] " << e.Caption;
+        std::string line =
+            '[' + std::to_string(e.Row + 1) + '/' + std::to_string(e.RowCount) + "] " + e.Caption;
         if (e.State == "waiting" || e.State == "planned")
-            FOut << " -> " << e.Output;
+            line += " -> " + e.Output;
         if (!e.Text.empty())
-            FOut << ": " << e.Text;
+            line += ": " + e.Text;
         if (e.State == "failed")
-            FOut << ": " << (e.Message.empty() ? CliText("CliStoppedBeforeEnd") : e.Message);
-        FOut << '\n' << std::flush;
+            line += ": " + (e.Message.empty() ? CliText("CliStoppedBeforeEnd") : e.Message);
+        Line(line);
     }
 
-    void Overall(int percent) override
-    {
-        FOut << CliText("CliOverallFmt", {std::to_string(percent)}) << '\n' << std::flush;
-    }
+    void Overall(int percent) override { Line(CliText("CliOverallFmt", {std::to_string(percent)})); }
 
     void Run(const std::string& state, const std::string& text) override
     {
-        const std::string line = state == "problem"   ? CliText("CliProblemFmt", {text})
-                                 : state == "warning" ? CliText("CliWarningFmt", {text})
-                                                      : text;
-        FOut << line << '\n' << std::flush;
+        Line(state == "problem"   ? CliText("CliProblemFmt", {text})
+             : state == "warning" ? CliText("CliWarningFmt", {text})
+                                  : text);
     }
 
     void Summary(const TRunSummary& s) override
     {
         const std::vector<std::string> counts{std::to_string(s.Converted), std::to_string(s.FileCount)};
-        FOut << CliText(s.DryRun    ? "CliDryRunSummaryFmt"
-                        : s.Stopped ? "CliSummaryStoppedFmt"
-                                    : "CliSummaryFmt",
-                        counts)
-             << '\n';
+        Line(CliText(s.DryRun    ? "CliDryRunSummaryFmt"
+                     : s.Stopped ? "CliSummaryStoppedFmt"
+                                 : "CliSummaryFmt",
+                     counts));
         for (const TRunSummary::TEntry& file : s.Files) {
             if (file.Done)
-                FOut << "  " << CliText("CliDoneFmt", {file.File, file.Output}) << '\n';
+                Line("  " + CliText("CliDoneFmt", {file.File, file.Output}));
             else
-                FOut << "  " << CliText("CliFailedFmt", {file.File})
-                     << (file.Message.empty() ? std::string() : ": " + file.Message) << '\n';
+                Line("  " + CliText("CliFailedFmt", {file.File})
+                     + (file.Message.empty() ? std::string() : ": " + file.Message));
         }
         for (const TRunSummary::TEntry& file : s.Skipped)
-            FOut << "  " << CliText("CliSkippedFmt", {file.File, file.Message}) << '\n';
-        FOut << std::flush;
+            Line("  " + CliText("CliSkippedFmt", {file.File, file.Message}));
     }
 
 private:
+    // One line; names in it cannot break it or reach the terminal as controls.
+    void Line(const std::string& text) { FOut << TStrUtils::Printable(text) << '\n' << std::flush; }
+
     std::ostream& FOut;
 };
 
@@ -153,7 +153,7 @@ private:
             {"output", QString::fromStdString(output)},
             {"message", QString::fromStdString(message)},
         };
-        FOut << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << '\n' << std::flush;
+        FOut << JsonLine(object) << '\n' << std::flush;
     }
 
     std::ostream& FOut;

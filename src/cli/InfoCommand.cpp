@@ -132,7 +132,7 @@ int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std:
         object["File"] = Text(fileName);
         if (!object["Opened"].toBool())
             exitCode = CliExitFailure;
-        out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << '\n';
+        out << JsonLine(object) << '\n';
     }
     return exitCode;
 }

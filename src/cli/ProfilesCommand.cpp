@@ -2,6 +2,7 @@
 
 #include "profiles/ProfileCombo.h"
 #include "profiles/ProfileList.h"
+#include "util/StrUtils.h"
 
 #include <ostream>
 
@@ -17,6 +18,6 @@ int RunProfilesCommand(const std::vector<std::string>& args, std::ostream& out, 
     profiles.LoadProfiles();
     const TProfileCombo::TContent combo = TProfileCombo::Build(profiles, "");
     for (const TProfileCombo::TItem& item : combo.Items)
-        out << item.Text << '\n';
+        out << TStrUtils::Printable(item.Text) << '\n';
     return CliExitSuccess;
 }

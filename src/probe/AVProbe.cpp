@@ -4,6 +4,7 @@
 #include "media/FFmpegLoader.h"
 #include "media/UnicodeProtocol.h"
 #include "probe/FFUtils.h"
+#include "util/FileUtils.h"
 #include "util/StrUtils.h"
 
 TAVProbe::~TAVProbe()
@@ -39,6 +40,13 @@ bool TAVProbe::LoadFile(const std::string& fileName, const std::string& forcedFo
         format = AVFormatLib.av_find_input_format(forcedFormat.c_str());
         if (!format) {
             FLastErrMsg = FormatText("Unknown input format: %s", forcedFormat.c_str());
+            return false;
+        }
+    }
+    // A FIFO or a device would keep the open (or the reading) waiting.
+    if (!IsLibraryAddress(fileName)) {
+        if (const std::string kind = TFileUtils::SpecialFileKind(fileName); !kind.empty()) {
+            FLastErrMsg = FormatText("%s: not an ordinary file (%s)", fileName.c_str(), kind.c_str());
             return false;
         }
     }

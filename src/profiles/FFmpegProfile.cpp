@@ -197,6 +197,16 @@ std::string TFFmpegProfile::AvailableEncoder(const std::string& name)
     return name;
 }
 
+std::string TFFmpegProfile::ContainerFormat(const std::string& format)
+{
+    if (TStrUtils::SameText(format, "pspext"))
+        return "psp";
+    // For these formats the engine goes by the output's extension.
+    if (format.empty() || IsOneOf(format, {"aac", "ape", "dpg", "image", "m4a", "rmvb", "ts", "xwmv"}))
+        return {};
+    return format;
+}
+
 bool TFFmpegProfile::IsRawH263Output(const std::string& fileFormat, const std::string& fileExt)
 {
     if (!fileFormat.empty())
@@ -215,12 +225,7 @@ void TFFmpegProfile::FillOutputOptions(TOutputOptions& options) const
 {
     options = TOutputOptions{};
 
-    // Container: for these formats the engine goes by the output's extension.
-    const std::string& format = FProfile.Format();
-    if (!format.empty() && !IsOneOf(format, {"aac", "ape", "dpg", "image", "m4a", "rmvb", "ts", "xwmv"}))
-        options.FileFormat = format;
-    if (TStrUtils::SameText(format, "pspext"))
-        options.FileFormat = "psp";
+    options.FileFormat = ContainerFormat(FProfile.Format());
 
     // H.263 becomes the H.263+ encoder in a raw stream only: the raw stream
     // takes any picture size, but containers such as 3gp refuse H.263+.

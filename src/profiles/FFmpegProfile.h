@@ -39,6 +39,10 @@ public:
     // is no number or the result does not fit.
     static int32_t ParseBitrate(const std::string& text, int32_t defaultValue);
 
+    // The container the engine is told to write for a profile's Format; empty
+    // when the output file's extension decides.
+    static std::string ContainerFormat(const std::string& format);
+
     // The encoder the loaded libraries offer for `name`: the name itself when
     // they have it (or cannot be asked), else the current encoder of the same
     // kind when a retired name has one, else the name unchanged.

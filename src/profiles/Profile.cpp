@@ -1,5 +1,6 @@
 #include "profiles/Profile.h"
 
+#include "profiles/ProfileCheck.h"
 #include "profiles/XmlSerializer.h"
 
 #include <QLocale>
@@ -127,6 +128,7 @@ std::string TProfile::ShortName() const
 void TProfile::LoadFromFile(const std::string& fileName)
 {
     TXmlSerializer::LoadFromFile(*this, fileName);
+    TProfileCheck::Check(*this);
     FFilePath = fileName;
     FDisableAudio = false;
 }

@@ -101,8 +101,9 @@ public:
     void SetDisableAudio(bool value) { FDisableAudio = value; }
     const std::string& FilePath() const { return FFilePath; }
 
-    // Errors (missing file, bad XML, a value that does not convert) propagate;
-    // FilePath then keeps its old value. A loaded profile has DisableAudio off.
+    // Errors (missing file, bad XML, a value that does not convert, a
+    // container or extension that TProfileCheck refuses) propagate; FilePath
+    // then keeps its old value. A loaded profile has DisableAudio off.
     void LoadFromFile(const std::string& fileName);
     // Sets FilePath first, then writes (replacing the file).
     void SaveToFile(const std::string& fileName);

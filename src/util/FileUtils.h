@@ -51,6 +51,11 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
 bool FileExists(const std::string& path);       // an existing non-folder
 bool DirectoryExists(const std::string& path);
+// What an existing entry is when it is no ordinary file (links followed):
+// "a folder", "a FIFO", "a socket" or "a device"; empty for an ordinary file
+// and for a name that does not exist. Reading a FIFO or a device may wait
+// for ever, so sources are asked this before they are opened.
+std::string SpecialFileKind(const std::string& path);
 bool ForceDirectories(const std::string& path);  // creates all missing parents
 // Whether ForceDirectories would succeed, creating nothing: the folder exists,
 // or its nearest existing parent is a folder the user may write to.

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include <sys/resource.h>
+
 namespace TOSUtils {
 namespace {
 
@@ -33,6 +35,22 @@ bool ExitSystem(int kind)
     case ekPowerOff: return power->PowerOff();
     default: return power->Reboot();
     }
+}
+
+long long RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur != limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        // Linux keeps the hard limit within its own ceiling (fs.nr_open), so
+        // the soft one can always follow it.
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long long>(limit.rlim_cur);
 }
 
 }  // namespace TOSUtils

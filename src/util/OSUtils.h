@@ -26,4 +26,10 @@ std::shared_ptr<ISystemPower> CreateSystemPower();
 // request was accepted. Another kind is a programming error.
 bool ExitSystem(int kind);
 
+// Raises this process's soft limit of open files to its hard limit, so that a
+// large batch does not run out of file handles under a low default. Called
+// first thing by each program; gives the soft limit in force afterwards (-1
+// when the system does not tell).
+long long RaiseOpenFileLimit();
+
 }  // namespace TOSUtils

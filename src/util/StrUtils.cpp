@@ -106,4 +106,73 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return result;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `text`, 0 when it
+// starts with a byte that begins none (stray continuation bytes, overlong
+// forms, surrogates, code points beyond U+10FFFF).
+size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+bool IsControl(std::string_view sequence)
+{
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1)
+        return lead < 0x20 || lead == 0x7F;
+    // U+0080 to U+009F
+    return sequence.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(sequence[1]) <= 0x9F;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        const size_t length = Utf8SequenceLength(text);
+        const size_t taken = length == 0 ? 1 : length;
+        const std::string_view sequence = text.substr(0, taken);
+        if (length == 0 || IsControl(sequence)) {
+            for (const char c : sequence) {
+                const auto value = static_cast<unsigned char>(c);
+                result += "\\x";
+                result += digits[value >> 4];
+                result += digits[value & 0x0F];
+            }
+        } else {
+            result.append(sequence);
+        }
+        text.remove_prefix(taken);
+    }
+    return result;
+}
+
 }  // namespace TStrUtils

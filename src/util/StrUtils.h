@@ -35,4 +35,11 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 // Replaces every occurrence of `from` by `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// The text as it may be shown on a terminal: every byte of a control
+// character (C0, DEL, C1) and every byte that is not part of valid UTF-8
+// becomes "\x" and two lower-case hex digits; all else stays as it is. A
+// line feed in a file name therefore cannot start a line of its own, nor an
+// escape sequence reach the terminal.
+std::string Printable(std::string_view text);
+
 }  // namespace TStrUtils

@@ -280,6 +280,61 @@ TEST_F(ConvertCommandTest, ProfilesListsTheDisplayNamesInTheBoxesOrder)
     EXPECT_EQ(RunCli({"convoy-cli", "profiles", "extra"}, output, errors), 2);
 }
 
+TEST_F(ConvertCommandTest, NamesReachTheTerminalWithTheirControlCharactersEscaped)
+{
+    // A source and a profile named to fake a line and to drive the terminal.
+    const std::string hostile = Source("tone.wav", "a\nConverted 1 of 1 files\x1b[2J\xc2\x9b" "1m.wav");
+    std::string profile = TempFolder::Read(program.Path() + "Profiles/MP3.xml");
+    profile.replace(profile.find("Name=\"MP3 Audio\""), 16, "Name=\"Bell\x07\x1b]0;x\x7f\"");
+    const std::string profileFile = in.Write("hostile.xml", profile);
+    std::filesystem::copy_file(profileFile, program.Path() + "Profiles/Hostile.xml");
+
+    // Nothing but line ends below U+0020, no DEL, no C1 control.
+    const auto expectPrintable = [](const std::string& text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const bool c1 =
+                c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+            EXPECT_TRUE((c >= 0x20 && c != 0x7F && !c1) || c == '\n') << "byte " << i << " in\n" << text;
+        }
+    };
+    const TResult text = Convert({"--profile", profileFile, "--output", out.Path(), hostile});
+    EXPECT_EQ(text.ExitCode, 0) << text.Out << text.Err;
+    expectPrintable(text.Out);
+    EXPECT_NE(text.Out.find("Profile: Bell\\x07\\x1b]0;x\\x7f (.mp3)\n"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("\n[1/1] a\\x0aConverted 1 of 1 files\\x1b[2J\\xc2\\x9b1m.wav: Finish\n"),
+              std::string::npos) << text.Out;
+    EXPECT_EQ(text.Out.find("\nConverted 1 of 1 files\x1b"), std::string::npos) << text.Out;
+
+    // JSON lines escape them as JSON does, and give the names back exactly.
+    const TResult json =
+        Convert({"--json", "--overwrite", "--profile", profileFile, "--output", out.Path(), hostile});
+    EXPECT_EQ(json.ExitCode, 0) << json.Out << json.Err;
+    expectPrintable(json.Out);
+    std::istringstream lines(json.Out);
+    int fileLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        ASSERT_FALSE(object.isEmpty()) << line;
+        if (object["index"].toInt() == 0) {
+            EXPECT_EQ(object["file"].toString().toStdString(), hostile);
+            ++fileLines;
+        } else if (object["state"] == "profile") {
+            EXPECT_EQ(object["message"].toString().toStdString(), "Profile: Bell\x07\x1b]0;x\x7f (.mp3)");
+        }
+    }
+    EXPECT_GT(fileLines, 0);
+
+    // The profile list and the errors that name what was given.
+    std::ostringstream output, errors;
+    EXPECT_EQ(RunCli({"convoy-cli", "profiles"}, output, errors), 0);
+    expectPrintable(output.str());
+    EXPECT_NE(output.str().find("Bell\\x07\\x1b]0;x\\x7f (.mp3)\n"), std::string::npos) << output.str();
+    const TResult unknown = Convert({"--profile", "No\x1b[2J", "--output", out.Path(), hostile});
+    EXPECT_EQ(unknown.ExitCode, 2);
+    EXPECT_NE(unknown.Err.find("unknown profile 'No\\x1b[2J'"), std::string::npos) << unknown.Err;
+}
+
 TEST_F(ConvertCommandTest, ADryRunSaysWhatWouldHappenAndWritesNothing)
 {
     const std::string wav = Source("tone.wav", "a.wav");    // 1.5 s, 22050 Hz, stereo

@@ -11,8 +11,14 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 // convoy-cli convert with the real encoding component: every shipped profile
 // converts generated sources, checked with ffprobe; bad input gets a clear
@@ -59,6 +65,13 @@ std::string VideoSource()
 std::string AudioSource()
 {
     return Fixture("song.wav", "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le");
+}
+
+// 30 s of video with sound, for runs that are stopped on the way.
+std::string LongSource()
+{
+    return Fixture("long.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=30 "
+                               "-f lavfi -i sine=duration=30 -c:v mpeg4 -q:v 5 -c:a libvorbis -shortest");
 }
 
 // A run of the program with a home of the test's own, so that settings and
@@ -186,6 +199,29 @@ std::vector<std::string> FilesOf(const std::string& folder)
 std::pair<uintmax_t, fs::file_time_type> Stamp(const std::string& file)
 {
     return {fs::file_size(file), fs::last_write_time(file)};
+}
+
+// Lets the first of the files a.mkv and b.mkv get under way, calls `underWay`
+// (when given), then sends `signal`: the run must end as a stopped one.
+TCliRun StopWhenUnderWay(QProcess* process, int signal, const std::function<void()>& underWay = nullptr)
+{
+    std::string seen;
+    while (seen.find("a.mkv: ") == std::string::npos || seen.find("%\n") == std::string::npos) {
+        if (!process->waitForReadyRead(60000)) {
+            ADD_FAILURE() << "the run did not get under way: " << seen;
+            break;
+        }
+        seen += process->readAllStandardOutput().toStdString();
+    }
+    if (underWay)
+        underWay();
+    kill(static_cast<pid_t>(process->processId()), signal);
+    TCliRun run = TCli::Finish(process);
+    run.Out = seen + run.Out;
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("Interrupted: stopping the run\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("Converted 0 of 2 files (stopped)\n"), std::string::npos) << run.Out;
+    return run;
 }
 
 }  // namespace
@@ -321,9 +357,7 @@ TEST(ConvertEndToEnd, BadInputGetsAClearMessageAndLeavesNothingBehind)
 
 TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
 {
-    const std::string longer =
-        Fixture("long.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=30 "
-                            "-f lavfi -i sine=duration=30 -c:v mpeg4 -q:v 5 -c:a libvorbis -shortest");
+    const std::string longer = LongSource();
     TempFolder in, out;
     std::vector<std::string> args{"--profile", "MP4 Video (H.264 + AAC) (.mp4)", "--output", out.Path(), "--jobs", "1"};
     for (const char* name : {"a.mkv", "b.mkv"}) {
@@ -331,20 +365,8 @@ TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
         args.push_back(in.Path() + name);
     }
     TCli cli;
-    QProcess* process = cli.Start(args);
-    // Wait for the first file to be under way.
-    std::string seen;
-    while (seen.find("a.mkv: ") == std::string::npos || seen.find("%\n") == std::string::npos) {
-        ASSERT_TRUE(process->waitForReadyRead(60000)) << seen;
-        seen += process->readAllStandardOutput().toStdString();
-    }
-    kill(static_cast<pid_t>(process->processId()), SIGINT);
-    TCliRun run = TCli::Finish(process);
-    run.Out = seen + run.Out;
+    const TCliRun run = StopWhenUnderWay(cli.Start(args), SIGINT);
     SCOPED_TRACE(run.Out + run.Err);
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Out.find("Interrupted: stopping the run\n"), std::string::npos);
-    EXPECT_NE(run.Out.find("Converted 0 of 2 files (stopped)\n"), std::string::npos);
     // The first output holds what was converted up to the stop; the second
     // never started and left nothing.
     EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"a.mp4"});
@@ -353,4 +375,79 @@ TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
     const double seconds = Seconds(probe["format"].toObject());
     EXPECT_GT(seconds, 0.0);
     EXPECT_LT(seconds, 29.0);
+}
+
+TEST(ConvertEndToEnd, TerminateAndHangUpStopTheRunAsAnInterruptDoes)
+{
+    const std::string longer = LongSource();
+    TempFolder in;
+    for (const char* name : {"a.mkv", "b.mkv"})
+        fs::copy_file(longer, in.Path() + name);
+    // The program raises a low soft limit of open files to the hard limit.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min<rlim_t>(before.rlim_max, 256);
+
+    TCli cli;
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder out;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        QProcess* process = cli.Start({"--profile", "MP4 Video (H.264 + AAC) (.mp4)", "--output", out.Path(),
+                                       "--jobs", "1", in.Path() + "a.mkv", in.Path() + "b.mkv"});
+        setrlimit(RLIMIT_NOFILE, &before);
+        std::string limits;
+        const TCliRun run = StopWhenUnderWay(process, signal, [&] {
+            limits = TempFolder::Read("/proc/" + std::to_string(process->processId()) + "/limits");
+        });
+        SCOPED_TRACE(run.Out + run.Err);
+        // At most what the stopped task wrote; the second never started.
+        const std::vector<std::string> files = FilesOf(out.Path());
+        EXPECT_TRUE(files.empty() || files == std::vector<std::string>{"a.mp4"});
+        std::istringstream lines(limits);
+        std::string line;
+        while (std::getline(lines, line) && !line.starts_with("Max open files")) {
+        }
+        std::istringstream fields(line.substr(std::strlen("Max open files")));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        EXPECT_EQ(soft, hard) << line;
+    }
+}
+
+TEST(ConvertEndToEnd, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    TempFolder in, out;
+    const std::string fifo = in.Path() + "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Nobody ever writes to the FIFO: a program that opened it would wait for
+    // ever, so it gets a minute and is then ended.
+    const auto finish = [](QProcess* process) {
+        if (!process->waitForFinished(60000)) {
+            ADD_FAILURE() << "still waiting for the FIFO";
+            process->kill();
+            process->waitForFinished();
+        }
+        TCliRun run{process->exitCode(), process->readAllStandardOutput().toStdString(),
+                    process->readAllStandardError().toStdString()};
+        delete process;
+        return run;
+    };
+
+    TCli cli;
+    const TCliRun convert =
+        finish(cli.Start({"--profile", "WAV Audio (.wav)", "--output", out.Path(), fifo, AudioSource()}));
+    EXPECT_EQ(convert.ExitCode, 1) << convert.Out << convert.Err;
+    EXPECT_NE(convert.Out.find(fifo + ": not converted: " + fifo + ": not an ordinary file (a FIFO)\n"),
+              std::string::npos) << convert.Out;
+    EXPECT_NE(convert.Out.find("Converted 1 of 2 files\n"), std::string::npos) << convert.Out;
+    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"song.wav"});
+
+    auto* process = new QProcess;
+    process->start(CONVOY_PROGRAM_DIR "/convoy-cli", {"info", QString::fromStdString(fifo)});
+    const TCliRun info = finish(process);
+    EXPECT_EQ(info.ExitCode, 1);
+    EXPECT_NE(info.Out.find("\"Error\":\"" + fifo + ": not an ordinary file (a FIFO)\""), std::string::npos)
+        << info.Out << info.Err;
 }

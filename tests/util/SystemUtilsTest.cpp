@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 struct RecordingOpener final : IShellOpener {
@@ -81,6 +83,27 @@ TEST(ExitSystem, GoesToTheInstalledPowerControlOnly)
     EXPECT_THROW(TOSUtils::ExitSystem(3), EAssertionFailed);
     EXPECT_EQ(power->calls, (std::vector<std::string>{"logoff", "poweroff", "reboot"}));
     TOSUtils::SetSystemPower(nullptr);
+}
+
+TEST(OpenFileLimit, TheSoftLimitRisesToTheHardOne)
+{
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max < 64)
+        GTEST_SKIP() << "the hard limit leaves no room to lower the soft one";
+    rlimit lowered = before;
+    lowered.rlim_cur = 32;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    const long long result = TOSUtils::RaiseOpenFileLimit();
+    rlimit after{};
+    getrlimit(RLIMIT_NOFILE, &after);
+    // Already at the hard limit: nothing changes.
+    const long long again = TOSUtils::RaiseOpenFileLimit();
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(after.rlim_cur, before.rlim_max);
+    EXPECT_EQ(result, static_cast<long long>(before.rlim_max));
+    EXPECT_EQ(again, result);
 }
 
 TEST(Assertion, NamesFileAndLine)

@@ -76,3 +76,25 @@ TEST(DBUtils, NullDateIsThreeMillion)
     EXPECT_FALSE(TDBUtils::IsNullDate(45000));
     EXPECT_GT(TDBUtils::Now(), 45000);  // after March 2023
 }
+
+TEST(Printable, ControlCharactersAndBrokenUtf8ShowAsHexEscapes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"song.wav", "song.wav"},
+        {"Ärger – 東京 🎵.mp3", "Ärger – 東京 🎵.mp3"},
+        {"a\nb\r\tc", "a\\x0ab\\x0d\\x09c"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7f"},
+        {"csi\xc2\x9b" "31m next\xc2\xa0", "csi\\xc2\\x9b31m next\xc2\xa0"},  // C1 escaped, U+00A0 kept
+        {"raw\x9b" "31m", "raw\\x9b31m"},                                          // a lone 8-bit CSI
+        {"cut\xe6\x9d", "cut\\xe6\\x9d"},                                          // sequence cut short
+        {"long\xc0\xaf", "long\\xc0\\xaf"},                                        // overlong "/"
+        {"sur\xed\xa0\x80", "sur\\xed\\xa0\\x80"},                                 // a surrogate
+        {"big\xf4\x90\x80\x80", "big\\xf4\\x90\\x80\\x80"},                        // beyond U+10FFFF
+        {"back\\slash", "back\\slash"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(TStrUtils::Printable(text), shown) << shown;
+}

@@ -37,6 +37,8 @@ QStringList FilesToQueue(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
+    // A batch holds many files open at a time.
+    TOSUtils::RaiseOpenFileLimit();
     // The program's units: the media library loader exists before anything
     // asks it for a library.
     FFLoader();
