@@ -85,9 +85,8 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
             FState->SetError("The media libraries are not loaded");
             return -1;
         }
-        task->Reset();
         task->SetVerbose(FState->Verbose);
-        task->SetThreadCount(FState->CodecThreads);
+        task->SetTaskThreadCount(FState->CodecThreads);
         task->SetPreviewFlags(FState->PreviewFlags());
         task->Callbacks.PreviewBitmap = [this](TCustomFFmpeg& sender, const TFramePicture& picture, int frameNumber,
                                                int64_t pts) {
@@ -97,19 +96,12 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
             const TBitmap bitmap{picture.Width, picture.Height, picture.Stride, picture.Bits};
             SyncCall([&] { OnPreviewBitmap(index, bitmap, frameNumber, pts); });
         };
-        if (options) {
-            if (options->FileName.empty())
-                options->FileName = fileName;
-            task->InputOptions = *options;
-            task->ApplyInputRecord(*options);
-        } else {
-            task->InputOptions = TInputOptions{};
-        }
-        if (!task->OpenInputFile(fileName)) {
+        if (options && options->FileName.empty())
+            options->FileName = fileName;
+        if (!task->QueueInput(fileName, options)) {
             FState->SetError(task->LastErrMsg());
             return -1;
         }
-        task->Probe.AttachContext(task->InputContext(0));
         task->Callbacks.Progress = [this](TCustomFFmpeg& sender, const TProgressValues& values) {
             std::lock_guard lock(FState->EventLock);
             if (OnProgress)
@@ -118,6 +110,11 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
                            values.TotalOutputDuration);
         };
         task->Callbacks.Terminate = [this](TCustomFFmpeg& sender) { DoTerminate(static_cast<TFFmpeg&>(sender)); };
+        std::lock_guard listLock(FState->Tasks.Lock());
+        // A task that never got its output (a dry run) lets its input go
+        // when the next one comes.
+        if (FState->Tasks.Count() > 0)
+            FState->Tasks.At(FState->Tasks.Count() - 1).Park();
         return FState->Tasks.Add(std::move(task));
     } catch (const std::exception& e) {
         FState->SetError(e.what());
@@ -133,18 +130,15 @@ bool TCustomMediaEncoder::AssignOutput(int index, const std::string& fileName, T
         if (options) {
             if (options->FileName.empty())
                 options->FileName = fileName;
-            task.OutputOptions = *options;
-            task.ApplyOutputRecord(*options);
             BindHooks(task, *options);
-        } else {
-            task.OutputOptions = TOutputOptions{};
         }
-        if (task.OpenOutputFile(fileName) < 0) {
+        if (!task.AssignOutput(fileName, options)) {
             FState->SetError(task.LastErrMsg());
             return false;
         }
-        if (options)
-            task.ApplyOptionText(options->ExtOptions, opNewStreams);
+        // Until it starts, the task keeps its records only: a batch of any
+        // size holds no file open and little memory.
+        task.Park();
         return true;
     } catch (const std::exception& e) {
         FState->SetError(e.what());
@@ -170,8 +164,6 @@ void TCustomMediaEncoder::BindHooks(TFFmpeg& task, const TOutputOptions& options
             OnBeforeHook(static_cast<TFFmpeg&>(sender).Index, pts, hookAction);
             action = hookAction;
         };
-    } else {
-        task.SetHookRanges(options.HookRanges);
     }
 }
 

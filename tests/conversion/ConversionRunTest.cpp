@@ -61,8 +61,8 @@ TEST_F(ConversionTest, BuildingQueuesEveryReadableSourceAndSkipsTheRest)
     EXPECT_EQ(f->Tasks[1].Input.ExtOptions, "");
     EXPECT_EQ(f->Tasks[1].OutputName, out.Path() + "clip.avi");
 
-    // The refused output's task was discarded before the next file, and the
-    // empty file it left is gone.
+    // The refused output's task was discarded before the next file, and no
+    // file was made for it.
     EXPECT_TRUE(Contains(f->Calls, "DiscardTask 2"));
     EXPECT_FALSE(TFileUtils::FileExists(out.Path() + "noout.ogg"));
     ASSERT_EQ(run.Skipped().size(), 3u);
