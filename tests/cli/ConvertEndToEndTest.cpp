@@ -319,7 +319,7 @@ TEST(ConvertEndToEnd, BadInputGetsAClearMessageAndLeavesNothingBehind)
     EXPECT_FALSE(TFileUtils::FileExists(missing));
 }
 
-TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
+TEST(ConvertEndToEnd, InterruptStopsTheRunAndLeavesNoPartialOutput)
 {
     const std::string longer =
         Fixture("long.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=30 "
@@ -345,12 +345,7 @@ TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Out.find("Interrupted: stopping the run\n"), std::string::npos);
     EXPECT_NE(run.Out.find("Converted 0 of 2 files (stopped)\n"), std::string::npos);
-    // The first output holds what was converted up to the stop; the second
-    // never started and left nothing.
-    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"a.mp4"});
-    const QJsonObject probe = MediaFixtures::FFprobe(out.Path() + "a.mp4");
-    ASSERT_FALSE(probe.isEmpty());
-    const double seconds = Seconds(probe["format"].toObject());
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, 29.0);
+    // The stopped task removed what it had written; the second never
+    // started. Nothing looks like a result.
+    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{});
 }

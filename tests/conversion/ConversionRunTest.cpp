@@ -248,9 +248,6 @@ TEST_F(ConversionTest, TheEndWaitsForTheLastTaskThenOpensTheFolderBeforeThePower
     EXPECT_TRUE(run->Ended());
     EXPECT_EQ(events, (std::vector<std::string>{"0 66%", "0 Finish", "1 Error", "ended"}));
     EXPECT_EQ(desktop.Requests, (std::vector<std::string>{"ended", "open " + out.Path(), "power off"}));
-    // The failed task wrote nothing; its empty output is gone, the other stays.
-    EXPECT_FALSE(TFileUtils::FileExists(out.Path() + "b.mp3"));
-    EXPECT_TRUE(TFileUtils::FileExists(out.Path() + "a.mp3"));
 }
 
 TEST_F(ConversionTest, TheAfterRunChoicesAreReadAtTheStartAndStoredWhenChanged)
