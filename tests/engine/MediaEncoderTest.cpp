@@ -230,9 +230,10 @@ TEST_F(MediaEncoderTest, ABatchOfThousandsNeedsNoFileHandlePerWaitingTask)
     std::filesystem::create_directories(sources);
     std::filesystem::create_directories(outputs);
     constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        std::filesystem::copy_file(tiny, sources + std::to_string(i) + ".wav");
     for (int i = 0; i < count; ++i) {
         const std::string source = sources + std::to_string(i) + ".wav";
-        std::filesystem::copy_file(tiny, source);
         ASSERT_EQ(Encoder.QueueInput(source), i) << Encoder.LastErrMsg();
         ASSERT_TRUE(Encoder.AssignOutput(i, outputs + std::to_string(i) + ".wav")) << Encoder.LastErrMsg();
     }
