@@ -312,7 +312,23 @@ void TFFmpeg::Start(bool threaded, int priority)
     FWorker = std::thread([this, priority] {
         SetCurrentThreadPriority(priority);
         WorkerBody();
+        FWorkerReturned = true;  // the last this thread does with the task
     });
+}
+
+bool TFFmpeg::ReapWorker()
+{
+    std::thread worker;
+    {
+        std::lock_guard lock(FThreadLock);
+        if (!FWorkerReturned)
+            return !FWorker.joinable();
+        worker = std::move(FWorker);
+    }
+    // The worker holds nothing any more; it is leaving.
+    if (worker.joinable())
+        worker.join();
+    return true;
 }
 
 void TFFmpeg::WorkerBody()

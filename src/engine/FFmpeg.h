@@ -59,6 +59,10 @@ public:
     bool Exception() const { return FException; }
     std::string ErrorMessage() const;
     bool HasWorker() const { return FHasWorker; }
+    // Joins a worker that has returned, so that an ended task keeps no
+    // thread (its stack) until it is discarded. Whether the task has no
+    // worker left.
+    bool ReapWorker();
 
 protected:
     void Log(TEngineLogLevel level, const std::string& text) override;
@@ -80,6 +84,7 @@ private:
     std::atomic<bool> FException{false};
     std::atomic<bool> FHasWorker{false};
     std::atomic<bool> FTerminating{false};
+    std::atomic<bool> FWorkerReturned{false};
     std::string FInputFileName;
     std::string FOutputFileName;
     bool FInputRecord = false;

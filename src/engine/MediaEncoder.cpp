@@ -34,6 +34,9 @@ struct TCustomMediaEncoder::TState {
     std::atomic<int> NextPosition{0};
     std::atomic<int> TasksToStart{0};
     std::atomic<int> TasksEnded{0};
+    // Tasks before this position have had their workers joined. Guarded by
+    // the list's lock.
+    int ReapedUpTo = 0;
     // Set by PauseAll, cleared by ResumeAll and StartTasks; a task started
     // while it is set starts paused. Guarded by the list's lock.
     bool Paused = false;
@@ -231,6 +234,11 @@ void TCustomMediaEncoder::StartNextTask()
         return;
     --FState->TasksToStart;
     const int position = FState->NextPosition++;
+    // The workers of the tasks that have ended go before another starts: a
+    // batch of thousands keeps no thread per finished file.
+    for (int i = FState->ReapedUpTo; i < position && i < FState->Tasks.Count(); ++i)
+        if (FState->Tasks.At(i).ReapWorker() && i == FState->ReapedUpTo)
+            ++FState->ReapedUpTo;
     if (position >= FState->Tasks.Count())
         return;
     TFFmpeg& task = FState->Tasks.At(position);
@@ -246,6 +254,7 @@ void TCustomMediaEncoder::StartTasks(int count)
 {
     std::lock_guard listLock(FState->Tasks.Lock());
     FState->NextPosition = 0;
+    FState->ReapedUpTo = 0;
     FState->TasksEnded = 0;
     FState->Threaded = count > 0;
     FState->Paused = false;
