@@ -135,13 +135,10 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
     FSettings.FillOutputOptions(*file.Profile(), probe, output);
     const std::string outputName = names.Make(FSettings.OutputPath(), input.FileName, output.FileExt);
     output.FileName = outputName;
-    const bool existed = TFileUtils::FileExists(outputName);
     if (!FEncoder->AssignOutput(index, outputName, &output)) {
         const std::string reason = FEncoder->LastErrMsg();
         FEncoder->DiscardTask(index);
         names.Release(outputName);
-        if (!existed && TFileUtils::FileSize(outputName) == 0)
-            std::remove(outputName.c_str());
         Skip(sourceIndex, reason);
         return;
     }
@@ -276,7 +273,6 @@ void TConversionRun::EncoderTerminate(int index, bool finished, const std::strin
     } else {
         row.Result = TConvertingRow::crFailed;
         row.Message = message;
-        RemoveEmptyOutput(row);
         SetState(index, TOvxRSStore::Instance().ConvertResult_Error());
     }
     if (FEndPending && FTerminated >= static_cast<int>(FRows.size()))
@@ -326,15 +322,6 @@ void TConversionRun::EndRun()
         TOSUtils::ExitSystem(TOSUtils::ekPowerOff);
 }
 
-void TConversionRun::RemoveEmptyOutput(const TConvertingRow& row) const
-{
-    // A task that ended before writing anything leaves an empty file that
-    // only looks like a result. The name is this run's own (never a source,
-    // never another task's), so removing it loses nothing.
-    if (!row.OutputFileName.empty() && TFileUtils::FileSize(row.OutputFileName) == 0)
-        std::remove(row.OutputFileName.c_str());
-}
-
 void TConversionRun::TearDown()
 {
     if (FTornDown)
@@ -351,9 +338,8 @@ void TConversionRun::TearDown()
     // until the component has reported the end, for at most a second.
     if (FStarted && !FRows.empty())
         TSyncCall::WaitWhileServing([gate = FGate] { return gate->EndSeen.load(); }, std::chrono::milliseconds(1000));
+    // The component removes what a task that did not finish wrote, and an
+    // output named like a result exists only once complete: nothing is
+    // left to clean up here.
     FEncoder->DiscardAllTasks();
-    for (const TConvertingRow& row : FRows) {
-        if (row.Result != TConvertingRow::crFinished)
-            RemoveEmptyOutput(row);
-    }
 }

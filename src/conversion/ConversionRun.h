@@ -60,8 +60,8 @@ public:
     // run's tear-down.
     TConversionRun(TToBeConvertedFileList& fileList, std::unique_ptr<IConversionEncoder> encoder,
                    TConversionSettings settings, int barMax);
-    // Detaches from the component's events, stops every task (waiting),
-    // discards the tasks and removes outputs that failed tasks left empty.
+    // Detaches from the component's events, stops every task (waiting) and
+    // discards the tasks.
     ~TConversionRun();
     TConversionRun(const TConversionRun&) = delete;
     TConversionRun& operator=(const TConversionRun&) = delete;
@@ -76,7 +76,8 @@ public:
     bool Ended() const { return FEnded; }
 
     // Stops every task and waits for them; the run then ends without the
-    // actions after the run. Outputs keep what was written up to the stop.
+    // actions after the run. A stopped task leaves no output, and an
+    // existing file it would have replaced stays as it was.
     void Stop();
     bool Stopped() const { return FStopped; }
 
@@ -123,7 +124,6 @@ private:
     void SetState(int row, const std::string& state);
     void UpdateProgress();
     void EndRun();
-    void RemoveEmptyOutput(const TConvertingRow& row) const;
 
     TToBeConvertedFileList& FFileList;
     std::unique_ptr<IConversionEncoder> FEncoder;

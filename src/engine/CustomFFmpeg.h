@@ -13,6 +13,7 @@
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
 #include "engine/GenericOptions.h"
+#include "engine/OutputFile.h"
 #include "engine/Previewer.h"
 #include "engine/VideoPreprocessor.h"
 #include "engine/VideoPreview.h"
@@ -113,7 +114,7 @@ public:
     void CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasAudio, bool& hasSubtitle) const;
     // An empty name: id 0 and true.
     bool FindCodec(const std::string& name, AVMediaType type, bool encoder, AVCodecID& id);
-    // Everything of the media set-up; deletes output files that stayed empty.
+    // Everything of the media set-up; removes what an incomplete run wrote.
     void FreeMediaResources();
     const std::string& LastErrMsg() const { return FLastErrMsg; }
     int InputFileCount() const { return static_cast<int>(FInputFiles.size()); }
@@ -173,6 +174,8 @@ protected:
     virtual std::vector<AVRational> InputVideoFrameRates() const;
 
     void SetLogLevel(TEngineLogLevel level);
+    // Returns at once unless paused; then when resumed or stopped.
+    void WaitWhilePaused();
 
     // The output set-up: a stream of the current settings for an output file.
     void AddVideoStream(AVFormatContext* file);
@@ -193,6 +196,9 @@ protected:
     std::string FLastErrMsg;
     std::vector<TInputFileSetup> FInputFiles;
     std::vector<TOutputContextPtr> FOutputFiles;
+    // Per output file, the file it writes: created when the run starts and
+    // given its name when the run completes.
+    std::vector<TOutputFile> FOutputTargets;
     // Per output file, its streams in creation order.
     std::vector<std::vector<TOutputStreamSetup>> FOutputStreams;
     TRunState FRun;
@@ -233,6 +239,10 @@ private:
     void OpenDecoders();
     void SetUpBitstreamFilters(TOutputStream& ost);
     void MapMetadata();
+    // Creates the files the outputs write (before their headers).
+    void OpenOutputTargets();
+    // "<output file name>: <the system's reason>".
+    std::string WriteFailure(size_t fileIndex, int code) const;
     void WriteHeaders();
     void ReportMapping();
     void ReleaseRun();
@@ -270,7 +280,6 @@ private:
     // Audio or video with a position at every moment: what progress and the
     // "t" limit are measured by.
     bool IsContinuouslyTimed(const TOutputStream& ost) const;
-    void WaitWhilePaused();
 
     // Video path (FFmpegVideo.cpp; the parts in VideoPath, VideoPreprocessor
     // and VideoPreview)

@@ -1,5 +1,6 @@
 #include "engine/FFmpeg.h"
 
+#include "engine/FFmpegException.h"
 #include "engine/ThreadPriority.h"
 #include "media/FFmpegLogger.h"
 #include "util/StrUtils.h"
@@ -28,6 +29,7 @@ TFFmpeg::~TFFmpeg()
     }
     if (FTerminateThread.joinable())
         FTerminateThread.join();
+    Probe.CloseFile();
     FreeMediaResources();
 }
 
@@ -205,6 +207,75 @@ void TFFmpeg::ApplyOutputFields(const TOutputOptions& o)
             FSettings.Metadata.emplace_back(entry.first, entry.second);
 }
 
+bool TFFmpeg::QueueInput(const std::string& fileName, const TInputOptions* options)
+{
+    FInputFileName = fileName;
+    FInputRecord = options != nullptr;
+    InputOptions = options ? *options : TInputOptions{};
+    FInputQueued = SetUpInput();
+    return FInputQueued;
+}
+
+bool TFFmpeg::AssignOutput(const std::string& fileName, const TOutputOptions* options)
+{
+    // Its input may have been let go meanwhile.
+    if (FParked) {
+        FParked = false;
+        if (!SetUpInput())
+            return false;
+    }
+    FOutputFileName = fileName;
+    FOutputRecord = options != nullptr;
+    OutputOptions = options ? *options : TOutputOptions{};
+    FOutputAssigned = SetUpOutput();
+    return FOutputAssigned;
+}
+
+bool TFFmpeg::SetUpInput()
+{
+    Reset();
+    FSettings.Verbose = FVerbose;
+    SetThreadCount(FThreadCount);
+    if (FInputRecord)
+        ApplyInputRecord(InputOptions);
+    if (!OpenInputFile(FInputFileName))
+        return false;
+    Probe.AttachContext(InputContext(0));
+    return true;
+}
+
+bool TFFmpeg::SetUpOutput()
+{
+    if (FOutputRecord) {
+        ApplyOutputRecord(OutputOptions);
+        if (!OutputOptions.CustomHook && !OutputOptions.BeforeHook)
+            SetHookRanges(OutputOptions.HookRanges);
+    }
+    if (OpenOutputFile(FOutputFileName) < 0)
+        return false;
+    if (FOutputRecord)
+        ApplyOptionText(OutputOptions.ExtOptions, opNewStreams);
+    return true;
+}
+
+void TFFmpeg::Park()
+{
+    if (FParked || FRunning || FTerminated || FTerminating)
+        return;
+    Probe.CloseFile();
+    FreeMediaResources();
+    FParked = true;
+}
+
+void TFFmpeg::Reopen()
+{
+    if (!FParked)
+        return;
+    FParked = false;
+    if (!SetUpInput() || !SetUpOutput())
+        throw FFmpegException(LastErrMsg());
+}
+
 void TFFmpeg::Fail(const std::string& message)
 {
     Log(elQuiet, message);
@@ -217,10 +288,11 @@ void TFFmpeg::Start(bool threaded, int priority)
 {
     if (FRunning || FTerminated || FTerminating)
         return;
-    const char* missing = OutputFileCount() == 0  ? "At least one output file must be specified"
-                          : InputFileCount() == 0 ? "At least one input file must be specified"
-                                                  : nullptr;
+    const char* missing = !FOutputAssigned ? "At least one output file must be specified"
+                          : !FInputQueued  ? "At least one input file must be specified"
+                                           : nullptr;
     if (missing) {
+        Probe.CloseFile();
         FreeMediaResources();
         Fail(missing);
         FTerminating = true;
@@ -240,20 +312,43 @@ void TFFmpeg::Start(bool threaded, int priority)
     FWorker = std::thread([this, priority] {
         SetCurrentThreadPriority(priority);
         WorkerBody();
+        FWorkerReturned = true;  // the last this thread does with the task
     });
+}
+
+bool TFFmpeg::ReapWorker()
+{
+    std::thread worker;
+    {
+        std::lock_guard lock(FThreadLock);
+        if (!FWorkerReturned)
+            return !FWorker.joinable();
+        worker = std::move(FWorker);
+    }
+    // The worker holds nothing any more; it is leaving.
+    if (worker.joinable())
+        worker.join();
+    return true;
 }
 
 void TFFmpeg::WorkerBody()
 {
     FFinished = false;
     try {
-        FFinished = Transcode();
+        // A task started while its run is paused opens nothing until it
+        // is resumed.
+        WaitWhilePaused();
+        if (!StopRequested()) {
+            Reopen();
+            FFinished = Transcode();
+        }
     } catch (const std::exception& e) {
         Fail(e.what());
     } catch (...) {
         Fail("Unknown error");
     }
     CloseCodecs();
+    Probe.CloseFile();
     FreeMediaResources();
     TerminationStep();
 }

@@ -30,7 +30,18 @@ public:
     // The output record: target, option text of phase 2, the fields, the
     // presets; hooks are bound by the component.
     void ApplyOutputRecord(const TOutputOptions& options);
-    void SetVerbose(int value) { FSettings.Verbose = value; }
+
+    // A waiting task holds no file and no media: queuing opens the input and
+    // sets up the output to find out whether they can be had (false with
+    // LastErrMsg; the library's errors are raised), Park then lets all of
+    // it go, and the task sets both up again from what it was queued with
+    // when it starts. Without a record, the settings stay the defaults.
+    bool QueueInput(const std::string& fileName, const TInputOptions* options);
+    bool AssignOutput(const std::string& fileName, const TOutputOptions* options);
+    void Park();
+    // Settings the component gives every task, kept across Reset.
+    void SetVerbose(int value) { FVerbose = value; FSettings.Verbose = value; }
+    void SetTaskThreadCount(int count) { FThreadCount = count; SetThreadCount(count); }
     void SetPreviewFlags(int flags) { FPreviewFlags = flags; }
     int PreviewFlags() const { return FPreviewFlags; }
 
@@ -48,12 +59,20 @@ public:
     bool Exception() const { return FException; }
     std::string ErrorMessage() const;
     bool HasWorker() const { return FHasWorker; }
+    // Joins a worker that has returned, so that an ended task keeps no
+    // thread (its stack) until it is discarded. Whether the task has no
+    // worker left.
+    bool ReapWorker();
 
 protected:
     void Log(TEngineLogLevel level, const std::string& text) override;
     std::vector<AVRational> InputVideoFrameRates() const override;
 
 private:
+    bool SetUpInput();
+    bool SetUpOutput();
+    // The set-up of a parked task, again; raises with the reason.
+    void Reopen();
     void WorkerBody();
     void Fail(const std::string& message);
     void TerminationStep();
@@ -65,6 +84,16 @@ private:
     std::atomic<bool> FException{false};
     std::atomic<bool> FHasWorker{false};
     std::atomic<bool> FTerminating{false};
+    std::atomic<bool> FWorkerReturned{false};
+    std::string FInputFileName;
+    std::string FOutputFileName;
+    bool FInputRecord = false;
+    bool FOutputRecord = false;
+    bool FInputQueued = false;
+    bool FOutputAssigned = false;
+    bool FParked = false;
+    int FVerbose = 1;
+    int FThreadCount = 1;
     mutable std::mutex FMessageLock;
     std::string FErrorMessage;
     std::mutex FThreadLock;  // guards FWorker, which an ending worker may set

@@ -25,7 +25,7 @@ public:
 std::string TCustomFFmpeg::DumpAndFail(int outputFile, const std::string& text)
 {
     AVFormatContext* context = OutputContext(outputFile);
-    AVFormatLib.av_dump_format(context, outputFile, context->url, 1);
+    AVFormatLib.av_dump_format(context, outputFile, FOutputTargets[static_cast<size_t>(outputFile)].LibName().c_str(), 1);
     throw FFmpegException(text);
 }
 
@@ -378,21 +378,49 @@ void TCustomFFmpeg::MapMetadata()
     }
 }
 
+void TCustomFFmpeg::OpenOutputTargets()
+{
+    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
+        if (FOutputFiles[k]->oformat->flags & AVFMT_NOFILE)
+            continue;
+        TOutputFile& target = FOutputTargets[k];
+        if (const int opened = target.Open(FOutputFiles[k].get()); opened < 0) {
+            const std::string reason = ErrorReason(opened);
+            throw FFmpegException(FormatText("Could not open '%s'%s%s", target.FileName().c_str(),
+                                             reason.empty() ? "" : ": ", reason.c_str()));
+        }
+    }
+}
+
+std::string TCustomFFmpeg::WriteFailure(size_t fileIndex, int code) const
+{
+    const std::string reason = ErrorReason(code);
+    return FOutputTargets[fileIndex].FileName() + ": " +
+           (reason.empty() ? std::string("Error while writing the file") : reason);
+}
+
 void TCustomFFmpeg::WriteHeaders()
 {
-    for (size_t k = 0; k < FOutputFiles.size(); ++k)
-        if (AVFormatLib.avformat_write_header(FOutputFiles[k].get(), nullptr) < 0) {
-            const std::string text = FormatText(
-                "Could not write header for output file #%d (incorrect codec parameters ?)", static_cast<int>(k));
+    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
+        AVFormatContext* file = FOutputFiles[k].get();
+        const int written = AVFormatLib.avformat_write_header(file, nullptr);
+        // A write that failed is the disk's fault, not the parameters'.
+        const int ioError = file->pb && file->pb->error < 0 ? file->pb->error : 0;
+        if (written < 0 || ioError < 0) {
+            const std::string text =
+                ioError < 0 ? WriteFailure(k, ioError)
+                            : FormatText("Could not write header for output file #%d (incorrect codec parameters ?)",
+                                         static_cast<int>(k));
             Log(elError, text);
             throw FFmpegException(text);
         }
+    }
 }
 
 void TCustomFFmpeg::ReportMapping()
 {
     for (size_t k = 0; k < FOutputFiles.size(); ++k)
-        AVFormatLib.av_dump_format(FOutputFiles[k].get(), static_cast<int>(k), FOutputFiles[k]->url, 1);
+        AVFormatLib.av_dump_format(FOutputFiles[k].get(), static_cast<int>(k), FOutputTargets[k].LibName().c_str(), 1);
     if (FSettings.Verbose < 0)
         return;
     Log(elVerbose, "Stream mapping:");
@@ -460,6 +488,7 @@ void TCustomFFmpeg::PrepareRun()
         MapMetadata();
         for (TOutputStream& ost : FRun.OutputStreams)
             SetUpBitstreamFilters(ost);
+        OpenOutputTargets();
         WriteHeaders();
     } catch (...) {
         ReportMapping();

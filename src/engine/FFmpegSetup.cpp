@@ -384,7 +384,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     AVFormatContext* file = context.get();
     FOutputFiles.push_back(std::move(context));
     FOutputStreams.emplace_back();
+    FOutputTargets.emplace_back(libName);
     const auto fail = [this](const std::string& text) {
+        FOutputTargets.pop_back();
         FOutputStreams.pop_back();
         FOutputFiles.pop_back();
         return FailOutput(text);
@@ -424,13 +426,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
     if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
         return fail(OpenErrorText(fileName, AVERROR(EDOM)));
-    if (!(format->flags & AVFMT_NOFILE)) {
-        const int opened = OpenFileIO(&file->pb, libName, AVIO_FLAG_WRITE, nullptr, nullptr);
-        const std::string reason = opened < 0 ? ErrorReason(opened) : "";
-        if (opened < 0)
-            return fail(FormatText("Could not open '%s'%s%s", fileName.c_str(), reason.empty() ? "" : ": ",
-                                   reason.c_str()));
-    }
+    // The file itself is created when the run starts (OpenOutputTargets).
 
     file->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
     // Muxers that know a preload or a loop count take them as options.
@@ -453,15 +449,20 @@ void TCustomFFmpeg::FreeMediaResources()
     FPreprocessor.ReleaseHooks();
     FGenericOptions.Free();
     FOutputStreams.clear();
-    for (TOutputContextPtr& context : FOutputFiles) {
-        if (!(context->oformat->flags & AVFMT_NOFILE) && context->pb)
-            AVFormatLib.avio_closep(&context->pb);
-        // An output that never received a byte is no output.
-        const std::string name = context->url ? FromLibFileName(context->url) : std::string();
-        if (!name.empty() && IsEmptyFile(name))
-            std::filesystem::remove(name);
+    // What a run did not complete is removed; a muxer that writes its own
+    // files leaves them, unless they stayed empty.
+    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
+        TOutputContextPtr& context = FOutputFiles[k];
+        if (k < FOutputTargets.size())
+            FOutputTargets[k].Discard(context.get());
+        if (context->oformat->flags & AVFMT_NOFILE) {
+            const std::string name = context->url ? FromLibFileName(context->url) : std::string();
+            if (!name.empty() && IsEmptyFile(name))
+                std::filesystem::remove(name);
+        }
         context.reset();
     }
+    FOutputTargets.clear();
     FOutputFiles.clear();
     FInputFiles.clear();
     FSettings.IntraMatrix.clear();

@@ -105,6 +105,7 @@ struct TRunState {
     int64_t VideoSize = 0;
     int64_t AudioSize = 0;
     int64_t ExtraSize = 0;
+    int64_t MediaPackets = 0;  // audio, video and subtitle packets handed to the muxers
     std::vector<std::vector<char>> PassLogBuffers;
     std::vector<uint8_t> SubtitleBuffer;  // allocated at the first subtitle
     TPacketPtr Packet;     // read from the inputs

@@ -252,16 +252,27 @@ bool TCustomFFmpeg::Transcode()
     // A file whose end could not be written (a full disk) is no finished
     // output; the failure is named once everything is closed.
     std::string writeError;
-    for (TOutputContextPtr& file : FOutputFiles)
-        if (const int written = AVFormatLib.av_write_trailer(file.get()); written < 0 && writeError.empty()) {
-            const std::string reason = ErrorReason(written);
-            writeError = FromLibFileName(file->url ? file->url : "") + ": "
-                + (reason.empty() ? std::string("Error while writing the file") : reason);
-        }
+    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
+        AVFormatContext* file = FOutputFiles[k].get();
+        int written = AVFormatLib.av_write_trailer(file);
+        if (written >= 0 && file->pb && file->pb->error < 0)
+            written = file->pb->error;
+        if (written < 0 && writeError.empty())
+            writeError = WriteFailure(k, written);
+    }
     Report(true);
     CloseCodecs();
     const bool finished = !FStopRequested;
+    // Only a header, or a tag: nothing was converted.
+    if (writeError.empty() && finished && FRun.MediaPackets == 0)
+        writeError = "no media data was decoded";
     ReleaseRun();
+    // The outputs take their names only when everything reached the disk;
+    // FreeMediaResources removes the others.
+    if (writeError.empty() && finished)
+        for (size_t k = 0; k < FOutputFiles.size() && writeError.empty(); ++k)
+            if (const int committed = FOutputTargets[k].Commit(FOutputFiles[k].get()); committed < 0)
+                writeError = WriteFailure(k, committed);
     if (!writeError.empty())
         throw FFmpegException(writeError);
     return finished;

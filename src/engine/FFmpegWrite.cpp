@@ -163,7 +163,15 @@ void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
         ost.LastDts = packet->dts + packet->duration;
     else if (packet->pts != AV_NOPTS_VALUE)
         ost.LastDts = packet->pts + packet->duration;
-    const int written = AVFormatLib.av_interleaved_write_frame(OutputContext(ost.FileIndex), packet);
+    // Sound, moving pictures or subtitles: what makes an output more than
+    // a header.
+    const AVMediaType type = ost.Stream->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE || (type == AVMEDIA_TYPE_VIDEO && !ost.Setup->Cover))
+        ++FRun.MediaPackets;
+    AVFormatContext* file = OutputContext(ost.FileIndex);
+    const int written = AVFormatLib.av_interleaved_write_frame(file, packet);
+    if (file->pb && file->pb->error < 0)
+        throw FFmpegException(WriteFailure(static_cast<size_t>(ost.FileIndex), file->pb->error));
     if (written < 0)
         throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
 }

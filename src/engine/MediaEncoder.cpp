@@ -34,6 +34,9 @@ struct TCustomMediaEncoder::TState {
     std::atomic<int> NextPosition{0};
     std::atomic<int> TasksToStart{0};
     std::atomic<int> TasksEnded{0};
+    // Tasks before this position have had their workers joined. Guarded by
+    // the list's lock.
+    int ReapedUpTo = 0;
     // Set by PauseAll, cleared by ResumeAll and StartTasks; a task started
     // while it is set starts paused. Guarded by the list's lock.
     bool Paused = false;
@@ -85,9 +88,8 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
             FState->SetError("The media libraries are not loaded");
             return -1;
         }
-        task->Reset();
         task->SetVerbose(FState->Verbose);
-        task->SetThreadCount(FState->CodecThreads);
+        task->SetTaskThreadCount(FState->CodecThreads);
         task->SetPreviewFlags(FState->PreviewFlags());
         task->Callbacks.PreviewBitmap = [this](TCustomFFmpeg& sender, const TFramePicture& picture, int frameNumber,
                                                int64_t pts) {
@@ -97,19 +99,12 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
             const TBitmap bitmap{picture.Width, picture.Height, picture.Stride, picture.Bits};
             SyncCall([&] { OnPreviewBitmap(index, bitmap, frameNumber, pts); });
         };
-        if (options) {
-            if (options->FileName.empty())
-                options->FileName = fileName;
-            task->InputOptions = *options;
-            task->ApplyInputRecord(*options);
-        } else {
-            task->InputOptions = TInputOptions{};
-        }
-        if (!task->OpenInputFile(fileName)) {
+        if (options && options->FileName.empty())
+            options->FileName = fileName;
+        if (!task->QueueInput(fileName, options)) {
             FState->SetError(task->LastErrMsg());
             return -1;
         }
-        task->Probe.AttachContext(task->InputContext(0));
         task->Callbacks.Progress = [this](TCustomFFmpeg& sender, const TProgressValues& values) {
             std::lock_guard lock(FState->EventLock);
             if (OnProgress)
@@ -118,6 +113,11 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
                            values.TotalOutputDuration);
         };
         task->Callbacks.Terminate = [this](TCustomFFmpeg& sender) { DoTerminate(static_cast<TFFmpeg&>(sender)); };
+        std::lock_guard listLock(FState->Tasks.Lock());
+        // A task that never got its output (a dry run) lets its input go
+        // when the next one comes.
+        if (FState->Tasks.Count() > 0)
+            FState->Tasks.At(FState->Tasks.Count() - 1).Park();
         return FState->Tasks.Add(std::move(task));
     } catch (const std::exception& e) {
         FState->SetError(e.what());
@@ -133,18 +133,15 @@ bool TCustomMediaEncoder::AssignOutput(int index, const std::string& fileName, T
         if (options) {
             if (options->FileName.empty())
                 options->FileName = fileName;
-            task.OutputOptions = *options;
-            task.ApplyOutputRecord(*options);
             BindHooks(task, *options);
-        } else {
-            task.OutputOptions = TOutputOptions{};
         }
-        if (task.OpenOutputFile(fileName) < 0) {
+        if (!task.AssignOutput(fileName, options)) {
             FState->SetError(task.LastErrMsg());
             return false;
         }
-        if (options)
-            task.ApplyOptionText(options->ExtOptions, opNewStreams);
+        // Until it starts, the task keeps its records only: a batch of any
+        // size holds no file open and little memory.
+        task.Park();
         return true;
     } catch (const std::exception& e) {
         FState->SetError(e.what());
@@ -170,8 +167,6 @@ void TCustomMediaEncoder::BindHooks(TFFmpeg& task, const TOutputOptions& options
             OnBeforeHook(static_cast<TFFmpeg&>(sender).Index, pts, hookAction);
             action = hookAction;
         };
-    } else {
-        task.SetHookRanges(options.HookRanges);
     }
 }
 
@@ -239,6 +234,11 @@ void TCustomMediaEncoder::StartNextTask()
         return;
     --FState->TasksToStart;
     const int position = FState->NextPosition++;
+    // The workers of the tasks that have ended go before another starts: a
+    // batch of thousands keeps no thread per finished file.
+    for (int i = FState->ReapedUpTo; i < position && i < FState->Tasks.Count(); ++i)
+        if (FState->Tasks.At(i).ReapWorker() && i == FState->ReapedUpTo)
+            ++FState->ReapedUpTo;
     if (position >= FState->Tasks.Count())
         return;
     TFFmpeg& task = FState->Tasks.At(position);
@@ -254,6 +254,7 @@ void TCustomMediaEncoder::StartTasks(int count)
 {
     std::lock_guard listLock(FState->Tasks.Lock());
     FState->NextPosition = 0;
+    FState->ReapedUpTo = 0;
     FState->TasksEnded = 0;
     FState->Threaded = count > 0;
     FState->Paused = false;

@@ -125,6 +125,7 @@
     X(avio_closep)                      \
     X(avio_context_free)                \
     X(avio_enum_protocols)              \
+    X(avio_flush)                       \
     X(avio_open)                        \
     X(avio_open2)                       \
     X(avio_seek)                        \

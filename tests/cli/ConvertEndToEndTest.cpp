@@ -355,7 +355,7 @@ TEST(ConvertEndToEnd, BadInputGetsAClearMessageAndLeavesNothingBehind)
     EXPECT_FALSE(TFileUtils::FileExists(missing));
 }
 
-TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
+TEST(ConvertEndToEnd, InterruptStopsTheRunAndLeavesNoPartialOutput)
 {
     const std::string longer = LongSource();
     TempFolder in, out;
@@ -367,14 +367,9 @@ TEST(ConvertEndToEnd, InterruptStopsTheRunAndKeepsWhatWasWritten)
     TCli cli;
     const TCliRun run = StopWhenUnderWay(cli.Start(args), SIGINT);
     SCOPED_TRACE(run.Out + run.Err);
-    // The first output holds what was converted up to the stop; the second
-    // never started and left nothing.
-    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"a.mp4"});
-    const QJsonObject probe = MediaFixtures::FFprobe(out.Path() + "a.mp4");
-    ASSERT_FALSE(probe.isEmpty());
-    const double seconds = Seconds(probe["format"].toObject());
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, 29.0);
+    // The stopped task removed what it had written; the second never
+    // started. Nothing looks like a result.
+    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{});
 }
 
 TEST(ConvertEndToEnd, TerminateAndHangUpStopTheRunAsAnInterruptDoes)
@@ -402,9 +397,9 @@ TEST(ConvertEndToEnd, TerminateAndHangUpStopTheRunAsAnInterruptDoes)
             limits = TempFolder::Read("/proc/" + std::to_string(process->processId()) + "/limits");
         });
         SCOPED_TRACE(run.Out + run.Err);
-        // At most what the stopped task wrote; the second never started.
-        const std::vector<std::string> files = FilesOf(out.Path());
-        EXPECT_TRUE(files.empty() || files == std::vector<std::string>{"a.mp4"});
+        // The stopped task removed what it had written; the second never
+        // started.
+        EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{});
         std::istringstream lines(limits);
         std::string line;
         while (std::getline(lines, line) && !line.starts_with("Max open files")) {

@@ -9,9 +9,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 // The run with the real encoding component: events arrive on its threads and
-// reach the rows on this one; a run closed half-way keeps what was written.
+// reach the rows on this one; a run closed half-way leaves no partial output.
 namespace {
 
 // Ten seconds of video with sound, made once.
@@ -76,7 +77,7 @@ TEST_F(ConversionEngineTest, ARunConvertsEveryFileAndEndsWithTheBarFull)
     }
 }
 
-TEST_F(ConversionEngineTest, ClosingHalfWayStopsTheTasksAndKeepsWhatWasWritten)
+TEST_F(ConversionEngineTest, ClosingHalfWayStopsTheTasksAndLeavesNoPartialOutput)
 {
     list.Add(SourceFrom(LongClip(), "a.mkv"), ShippedProfile("MP4.xml"));
     list.Add(SourceFrom(LongClip(), "b.mkv"), ShippedProfile("MP4.xml"));
@@ -88,10 +89,7 @@ TEST_F(ConversionEngineTest, ClosingHalfWayStopsTheTasksAndKeepsWhatWasWritten)
     ASSERT_TRUE(TSyncCall::WaitWhileServing([&] { return underWay; }, std::chrono::seconds(120)));
     run.reset();
 
-    const QJsonObject probe = MediaFixtures::FFprobe(out.Path() + "a.mp4");
-    ASSERT_FALSE(probe.isEmpty());
-    const double seconds = probe["format"].toObject()["duration"].toString().toDouble();
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, 9.5);
-    EXPECT_FALSE(TFileUtils::FileExists(out.Path() + "b.mp4"));  // never started, nothing left
+    // The task under way removed what it had written, the other never
+    // started: nothing is left.
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
 }

@@ -61,8 +61,8 @@ TEST_F(ConversionTest, BuildingQueuesEveryReadableSourceAndSkipsTheRest)
     EXPECT_EQ(f->Tasks[1].Input.ExtOptions, "");
     EXPECT_EQ(f->Tasks[1].OutputName, out.Path() + "clip.avi");
 
-    // The refused output's task was discarded before the next file, and the
-    // empty file it left is gone.
+    // The refused output's task was discarded before the next file, and no
+    // file was made for it.
     EXPECT_TRUE(Contains(f->Calls, "DiscardTask 2"));
     EXPECT_FALSE(TFileUtils::FileExists(out.Path() + "noout.ogg"));
     ASSERT_EQ(run.Skipped().size(), 3u);
@@ -248,9 +248,6 @@ TEST_F(ConversionTest, TheEndWaitsForTheLastTaskThenOpensTheFolderBeforeThePower
     EXPECT_TRUE(run->Ended());
     EXPECT_EQ(events, (std::vector<std::string>{"0 66%", "0 Finish", "1 Error", "ended"}));
     EXPECT_EQ(desktop.Requests, (std::vector<std::string>{"ended", "open " + out.Path(), "power off"}));
-    // The failed task wrote nothing; its empty output is gone, the other stays.
-    EXPECT_FALSE(TFileUtils::FileExists(out.Path() + "b.mp3"));
-    EXPECT_TRUE(TFileUtils::FileExists(out.Path() + "a.mp3"));
 }
 
 TEST_F(ConversionTest, TheAfterRunChoicesAreReadAtTheStartAndStoredWhenChanged)

@@ -47,9 +47,6 @@ public:
     }
     bool AssignOutput(int index, const std::string& fileName, TOutputOptions* options) override
     {
-        // Like the engine, the output file is created before anything can
-        // go wrong with its streams.
-        std::ofstream(fileName, std::ios::binary | std::ios::trunc);
         Calls.push_back("AssignOutput " + fileName);
         Tasks.at(static_cast<size_t>(index)).OutputName = fileName;
         Tasks.at(static_cast<size_t>(index)).Output = options ? *options : TOutputOptions{};

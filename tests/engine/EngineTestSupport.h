@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,4 +98,15 @@ inline std::string OptionText(void* object, const char* name)
     std::string text(reinterpret_cast<char*>(value));
     AVUtilLib.av_free(value);
     return text;
+}
+
+// The names in a folder, sorted; none when it does not exist.
+inline std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 #include "util/SyncCall.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -179,11 +180,69 @@ TEST_F(MediaEncoderTest, StopAllEndsTheRunningTaskAndTheWaitingOnes)
         {0, false, false, "", {}}, {1, false, false, "", {}}, {2, false, false, "", {}}, EndOfRun};
     EXPECT_EQ(Recorder.SortedEnds(), expected);
     Encoder.DiscardAllTasks();
-    // The stopped task still wrote a complete, shorter file; the others none.
-    const TProbed probed = ProbeMedia(Folder.Path() + "stop0.mp3");
-    ASSERT_TRUE(probed.Ok);
-    EXPECT_LT(probed.Duration, 2.5);
-    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "stop1.mp3"));
+    // Neither the stopped task nor the ones that never started leave a file.
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{});
+}
+
+TEST_F(MediaEncoderTest, AnExistingFileIsReplacedOnlyByACompleteOne)
+{
+    // The second task would overwrite a file; the run is stopped before that
+    // task starts.
+    Queue(StereoWav(), "first", "re=1");
+    const std::string existing = Folder.Write("second.mp3", "the old file");
+    Queue(ShortWav(), "second");
+    Encoder.SetProgressInterval(100);
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitFor([](const TRecorded& r) { return r.ProgressCount > 0; }));
+    Encoder.StopAll(true);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(3));
+    Encoder.DiscardAllTasks();
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"second.mp3"});
+    EXPECT_EQ(TempFolder::Read(existing), "the old file");
+
+    // Run to its end, the task replaces the file.
+    TRecorder again;
+    again.Attach(Encoder);
+    Queue(ShortWav(), "second");
+    Encoder.StartTasks(0);
+    EXPECT_EQ(again.SortedEnds(), (std::vector<TEndEvent>{{0, true, false, "", {}}, EndOfRun}));
+    EXPECT_NEAR(ProbeMedia(existing).Duration, 1.0, 0.2);
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"second.mp3"});
+}
+
+TEST_F(MediaEncoderTest, ABatchOfThousandsNeedsNoFileHandlePerWaitingTask)
+{
+    // Far fewer handles than tasks: a waiting task holds none.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(256, saved.rlim_cur);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    struct TRestore {
+        rlimit Limit;
+        ~TRestore() { setrlimit(RLIMIT_NOFILE, &Limit); }
+    } restore{saved};
+
+    const std::string tiny = MediaFixture("tiny.wav", {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=0.02",
+                                                       "-c:a", "pcm_u8"});
+    const std::string sources = Folder.Path() + "in/";
+    const std::string outputs = Folder.Path() + "out/";
+    std::filesystem::create_directories(sources);
+    std::filesystem::create_directories(outputs);
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        std::filesystem::copy_file(tiny, sources + std::to_string(i) + ".wav");
+    for (int i = 0; i < count; ++i) {
+        const std::string source = sources + std::to_string(i) + ".wav";
+        ASSERT_EQ(Encoder.QueueInput(source), i) << Encoder.LastErrMsg();
+        ASSERT_TRUE(Encoder.AssignOutput(i, outputs + std::to_string(i) + ".wav")) << Encoder.LastErrMsg();
+    }
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> ends = Recorder.SortedEnds();
+    ASSERT_EQ(ends.size(), count + 1u);
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(ends[static_cast<size_t>(i)].Finished) << i << ": " << ends[static_cast<size_t>(i)].Message;
+    EXPECT_EQ(FilesIn(outputs).size(), static_cast<size_t>(count));
 }
 
 TEST_F(MediaEncoderTest, StoppingAPausedTaskEndsIt)
@@ -208,9 +267,13 @@ TEST_F(MediaEncoderTest, PauseWritesNothingAndResumeCompletesTheFile)
     Encoder.PauseAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a packet in flight may still finish
     const int countAtPause = Recorder.Progress();
-    const auto sizeAtPause = std::filesystem::file_size(Folder.Path() + "resumed.mp3");
+    // Until it is complete, the output is written under a name of its own.
+    const std::vector<std::string> writing = FilesIn(Folder.Path());
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_NE(writing[0], "resumed.mp3");
+    const auto sizeAtPause = std::filesystem::file_size(Folder.Path() + writing[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(std::filesystem::file_size(Folder.Path() + "resumed.mp3"), sizeAtPause);
+    EXPECT_EQ(std::filesystem::file_size(Folder.Path() + writing[0]), sizeAtPause);
     EXPECT_EQ(Recorder.Progress(), countAtPause);
     Encoder.ResumeAll();
     ASSERT_TRUE(Recorder.WaitForEndOfRun(2));

@@ -109,14 +109,15 @@ TEST_F(TranscodeTest, ImageSequenceNeedsANumber)
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST_F(TranscodeTest, AnOutputThatStaysEmptyIsRemoved)
+TEST_F(TranscodeTest, SettingUpAnOutputCreatesNoFile)
 {
-    const std::string output = Folder.Path() + "empty.mp3";
+    // The file is made when the run starts, so a task that never runs
+    // leaves nothing.
     ASSERT_TRUE(Engine.OpenInputFile(StereoWav()));
-    ASSERT_EQ(Engine.OpenOutputFile(output), 1);
-    EXPECT_TRUE(std::filesystem::exists(output));
+    ASSERT_EQ(Engine.OpenOutputFile(Folder.Path() + "empty.mp3"), 1);
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{});
     Engine.FreeMediaResources();
-    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{});
 }
 
 namespace {

@@ -118,7 +118,7 @@ TEST_F(ConvertingFormEngineTest, APausedRunGoesOnToACompleteOutput)
     EXPECT_GT(Seconds(out.Path() + "a.mp4"), 29.5);
 }
 
-TEST_F(ConvertingFormEngineTest, CancellingHalfWayStopsTheTasksAndLeavesNoEmptyOutput)
+TEST_F(ConvertingFormEngineTest, CancellingHalfWayStopsTheTasksAndLeavesNoOutput)
 {
     const std::string a = SourceFrom(MovieClip(30), "a.mkv");
     const std::string b = SourceFrom(MovieClip(30), "b.mkv");
@@ -133,14 +133,9 @@ TEST_F(ConvertingFormEngineTest, CancellingHalfWayStopsTheTasksAndLeavesNoEmptyO
     EXPECT_FALSE(form->isVisible());
     form.reset();
 
-    // The first output holds what was converted so far; the second file was
-    // never started and left nothing.
-    const double seconds = Seconds(out.Path() + "a.mp4");
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, 29.0);
-    EXPECT_FALSE(TFileUtils::FileExists(out.Path() + "b.mp4"));
-    for (const auto& entry : fs::directory_iterator(out.Path()))
-        EXPECT_GT(entry.file_size(), 0u) << entry.path();
+    // The task under way removed what it had written; the second file was
+    // never started. Nothing looks like a result.
+    EXPECT_TRUE(fs::is_empty(out.Path()));
     for (const auto& [file, stamp] : stamps)
         EXPECT_EQ(Stamp(file), stamp) << file;
 }
