@@ -1,8 +1,9 @@
 #include "player/PictureLayout.h"
+#include "player/PlayerDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 TPictureRect PictureRect(double aspectRatio, int areaWidth, int areaHeight, int codedWidth, int codedHeight,
                          double sampleAspect)
@@ -36,9 +37,9 @@ int Wrap(int index)
     return index < 0 ? index + WaveformSamples : index;
 }
 
-void PutWhite(uint8_t* rgb, int width, int x, int y)
+void PutWhite(uint32_t* pixels, int width, int x, int y)
 {
-    std::memset(rgb + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3, 0xFF, 3);
+    pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = TDisplayImage::White;
 }
 
 } // namespace
@@ -63,9 +64,9 @@ int WaveformStart(const int16_t* samples, int writeIndex, int delay, int channel
     return start;
 }
 
-void DrawWaveform(const int16_t* samples, int start, int channels, int width, int height, uint8_t* rgb)
+void DrawWaveform(const int16_t* samples, int start, int channels, int width, int height, uint32_t* pixels)
 {
-    std::memset(rgb, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    std::fill_n(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), TDisplayImage::Black);
     if (channels <= 0 || width <= 0 || height <= 0)
         return;
     const int band = height / channels;
@@ -78,11 +79,11 @@ void DrawWaveform(const int16_t* samples, int start, int channels, int width, in
             const int top = y >= 0 ? centre : centre + y;
             for (int row = top; row < top + std::abs(y); ++row)
                 if (row >= 0 && row < height)
-                    PutWhite(rgb, width, x, row);
+                    PutWhite(pixels, width, x, row);
             index = Wrap(index + channels);
         }
     }
     for (int channel = 1; channel < channels; ++channel)
         for (int x = 0; x < width; ++x)
-            PutWhite(rgb, width, x, channel * band);
+            PutWhite(pixels, width, x, channel * band);
 }

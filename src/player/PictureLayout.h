@@ -20,12 +20,13 @@ TPictureRect PictureRect(double aspectRatio, int areaWidth, int areaHeight, int 
                          double sampleAspect);
 
 // The waveform of a file without video: the recent sound in bands, one per
-// channel, white lines on black, into an RGB24 area of width x height.
+// channel, white lines on black, into width x height pixels of the
+// display's format (TDisplayImage).
 // `samples` is the ring of interleaved signed 16-bit values the sound path
 // keeps (size WaveformSamples) and `start` the index of the first sample
 // shown (a multiple of the channel count away from channel 0).
 inline constexpr int WaveformSamples = 131072;
-void DrawWaveform(const int16_t* samples, int start, int channels, int width, int height, uint8_t* rgb);
+void DrawWaveform(const int16_t* samples, int start, int channels, int width, int height, uint32_t* pixels);
 
 // The start index for the waveform: the index `delay` samples per channel
 // before `writeIndex`, moved back (by less than 1000 values) to the steepest

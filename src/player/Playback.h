@@ -186,6 +186,7 @@ private:
     bool FPictureAborted = false;
     TFramePtr FShownPicture;   // play thread: for redraws
     TPictureConverter FConverter;
+    TDisplayImagePool FImages;  // play thread
 
     // Display area (play thread)
     int FDisplayWidth = 0;

@@ -205,10 +205,10 @@ void TPlayback::ShowWaveform()
     if (!FWaveform || !FDisplay || !FAudioStream)
         return;
     EnsureDisplayArea();
-    auto image = std::make_shared<TDisplayImage>();
-    image->AreaWidth = image->Width = FDisplayWidth;
-    image->AreaHeight = image->Height = FDisplayHeight;
-    image->Pixels.resize(static_cast<size_t>(FDisplayWidth) * static_cast<size_t>(FDisplayHeight) * 3);
+    auto image = FImages.Get(FDisplayWidth, FDisplayHeight);
+    image->AreaWidth = FDisplayWidth;
+    image->AreaHeight = FDisplayHeight;
+    image->Left = image->Top = 0;
     {
         std::lock_guard guard(FAudioLock);
         int start = FLastWaveformStart;

@@ -228,16 +228,17 @@ void TPlayback::ShowPicture()
                                           picture->height, sampleAspect.num > 0 && sampleAspect.den > 0 ? av_q2d(sampleAspect) : 0);
     if (rect.Width <= 0 || rect.Height <= 0)
         return;
-    auto image = std::make_shared<TDisplayImage>();
+    auto image = FImages.Get(rect.Width, rect.Height);
     image->AreaWidth = FDisplayWidth;
     image->AreaHeight = FDisplayHeight;
     image->Left = rect.Left;
     image->Top = rect.Top;
-    image->Width = rect.Width;
-    image->Height = rect.Height;
-    image->Pixels.resize(static_cast<size_t>(rect.Width) * static_cast<size_t>(rect.Height) * 3);
-    FConverter.SetTarget(AV_PIX_FMT_RGB24, rect.Width, rect.Height);
-    if (!FConverter.Convert(picture, image->Pixels.data(), rect.Width * 3)) {
+    // Shrinking averages the source pixels that make up a display pixel, at
+    // about a third of the cost of the bicubic filter; enlarging keeps the
+    // bicubic one, which draws smoother edges.
+    const bool shrinking = rect.Width < picture->width && rect.Height < picture->height;
+    FConverter.SetTarget(AV_PIX_FMT_RGB32, rect.Width, rect.Height, shrinking ? SWS_AREA : SWS_BICUBIC);
+    if (!FConverter.Convert(picture, reinterpret_cast<uint8_t*>(image->Pixels.data()), image->Stride())) {
         Log(llError, "Cannot initialize the conversion context.");
         return;
     }

@@ -37,9 +37,9 @@ TEST(PictureLayout, WaveformDrawsEachChannelAroundItsCentreLine)
     samples[0] = 32767;
     samples[3] = -16384;
     const int width = 4, height = 40;
-    std::vector<uint8_t> rgb(width * height * 3, 0x55);
-    DrawWaveform(samples.data(), 0, 2, width, height, rgb.data());
-    const auto white = [&](int x, int y) { return rgb[(y * width + x) * 3] == 0xFF; };
+    std::vector<uint32_t> pixels(width * height, 0x55555555);
+    DrawWaveform(samples.data(), 0, 2, width, height, pixels.data());
+    const auto white = [&](int x, int y) { return pixels[y * width + x] == TDisplayImage::White; };
     // Band 20, scale 9: channel 0 goes 8 rows down from row 10.
     for (int y = 0; y < 20; ++y)
         EXPECT_EQ(white(0, y), y >= 10 && y < 18) << y;
@@ -48,7 +48,7 @@ TEST(PictureLayout, WaveformDrawsEachChannelAroundItsCentreLine)
         EXPECT_EQ(white(1, y), y >= 25 && y < 30) << y;
     // The separator between the bands, black elsewhere.
     EXPECT_TRUE(white(3, 20));
-    EXPECT_FALSE(white(3, 5));
+    EXPECT_EQ(pixels[5 * width + 3], TDisplayImage::Black);
 }
 
 TEST(PictureLayout, WaveformStartsAtTheSteepestFallingCrossing)

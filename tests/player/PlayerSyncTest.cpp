@@ -16,9 +16,9 @@ double Seconds(TClock::time_point time)
 double MeanBrightness(const TDisplayImage& image)
 {
     double sum = 0;
-    for (const uint8_t value : image.Pixels)
-        sum += value;
-    return image.Pixels.empty() ? 0 : sum / static_cast<double>(image.Pixels.size());
+    for (const uint32_t pixel : image.Pixels)
+        sum += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
+    return image.Pixels.empty() ? 0 : sum / (3.0 * static_cast<double>(image.Pixels.size()));
 }
 
 // Plays the flash-and-beep clip and pairs every flash handed to the display

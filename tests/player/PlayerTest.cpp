@@ -11,10 +11,7 @@ namespace {
 
 bool HasWhitePixel(const TDisplayImage& image)
 {
-    for (size_t i = 0; i + 2 < image.Pixels.size(); i += 3)
-        if (image.Pixels[i] == 0xFF && image.Pixels[i + 1] == 0xFF && image.Pixels[i + 2] == 0xFF)
-            return true;
-    return false;
+    return std::find(image.Pixels.begin(), image.Pixels.end(), TDisplayImage::White) != image.Pixels.end();
 }
 
 int Peak(const std::vector<int16_t>& samples, size_t from = 0, size_t to = SIZE_MAX)

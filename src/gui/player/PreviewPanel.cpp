@@ -52,8 +52,8 @@ void TPreviewPanel::paintEvent(QPaintEvent*)
         return;
     // The image refers to the picture's pixels, which FPicture keeps alive
     // while it is drawn.
-    QImage image(picture->Pixels.data(), picture->Width, picture->Height, picture->Width * 3,
-                 QImage::Format_RGB888);
+    QImage image(reinterpret_cast<const uchar*>(picture->Pixels.data()), picture->Width, picture->Height,
+                 picture->Stride(), QImage::Format_RGB32);
     const qreal ratio = devicePixelRatioF();
     image.setDevicePixelRatio(ratio);
     // The player's display area, centred in the panel; the picture at its
