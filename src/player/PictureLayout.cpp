@@ -29,6 +29,24 @@ TPictureRect PictureRect(double aspectRatio, int areaWidth, int areaHeight, int 
     return rect;
 }
 
+void TurnPicture(const uint32_t* pixels, int width, int height, int degrees, uint32_t* turned)
+{
+    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+    if (degrees == 180) {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::reverse_copy(pixels, pixels + count, turned);
+        return;
+    }
+    // A quarter turn: row y of the result is column y of the picture, read
+    // upwards (clockwise) or downwards from its right end.
+    const bool clockwise = degrees == 90;
+    for (int y = 0; y < width; ++y) {
+        uint32_t* row = turned + static_cast<size_t>(y) * static_cast<size_t>(height);
+        for (int x = 0; x < height; ++x)
+            row[x] = clockwise ? at(y, height - 1 - x) : at(width - 1 - y, x);
+    }
+}
+
 namespace {
 
 int Wrap(int index)

@@ -19,6 +19,12 @@ struct TPictureRect {
 TPictureRect PictureRect(double aspectRatio, int areaWidth, int areaHeight, int codedWidth, int codedHeight,
                          double sampleAspect);
 
+// A picture of width x height pixels turned clockwise by `degrees` (90, 180
+// or 270) into `turned`, which is height x width pixels for a quarter turn.
+// Phones store upright clips lying on their side with the turn to show them
+// upright.
+void TurnPicture(const uint32_t* pixels, int width, int height, int degrees, uint32_t* turned);
+
 // The waveform of a file without video: the recent sound in bands, one per
 // channel, white lines on black, into width x height pixels of the
 // display's format (TDisplayImage).

@@ -187,6 +187,8 @@ private:
     TFramePtr FShownPicture;   // play thread: for redraws
     TPictureConverter FConverter;
     TDisplayImagePool FImages;  // play thread
+    int FTurn = 0;  // clockwise degrees that show the stream's pictures upright
+    std::vector<uint32_t> FUnturned;  // play thread: a picture before its turn
 
     // Display area (play thread)
     int FDisplayWidth = 0;

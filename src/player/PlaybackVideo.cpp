@@ -1,7 +1,9 @@
 #include "player/CustomPlayer.h"
 #include "player/Playback.h"
+#include "probe/FFUtils.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -22,6 +24,7 @@ bool TPlayback::OpenVideo(AVStream* stream)
         return false;
     stream->discard = AVDISCARD_DEFAULT;
     FVideoStream = stream;
+    FTurn = DisplayRotation(stream);
     {
         std::lock_guard guard(FClockLock);
         FLastDelay = 0.04;
@@ -224,8 +227,15 @@ void TPlayback::ShowPicture()
     AVRational sampleAspect = FVideoStream->sample_aspect_ratio;
     if (sampleAspect.num == 0)
         sampleAspect = picture->sample_aspect_ratio;
-    const TPictureRect rect = PictureRect(FPlayer.AspectRatio(), FDisplayWidth, FDisplayHeight, picture->width,
-                                          picture->height, sampleAspect.num > 0 && sampleAspect.den > 0 ? av_q2d(sampleAspect) : 0);
+    double sample = sampleAspect.num > 0 && sampleAspect.den > 0 ? av_q2d(sampleAspect) : 0;
+    // The picture is laid out upright: a quarter turn swaps its sides.
+    const bool sideways = FTurn == 90 || FTurn == 270;
+    int width = picture->width, height = picture->height;
+    if (sideways) {
+        std::swap(width, height);
+        sample = sample > 0 ? 1 / sample : 0;
+    }
+    const TPictureRect rect = PictureRect(FPlayer.AspectRatio(), FDisplayWidth, FDisplayHeight, width, height, sample);
     if (rect.Width <= 0 || rect.Height <= 0)
         return;
     auto image = FImages.Get(rect.Width, rect.Height);
@@ -233,14 +243,23 @@ void TPlayback::ShowPicture()
     image->AreaHeight = FDisplayHeight;
     image->Left = rect.Left;
     image->Top = rect.Top;
+    const int scaledWidth = sideways ? rect.Height : rect.Width;
+    const int scaledHeight = sideways ? rect.Width : rect.Height;
     // Shrinking averages the source pixels that make up a display pixel, at
     // about a third of the cost of the bicubic filter; enlarging keeps the
     // bicubic one, which draws smoother edges.
-    const bool shrinking = rect.Width < picture->width && rect.Height < picture->height;
-    FConverter.SetTarget(AV_PIX_FMT_RGB32, rect.Width, rect.Height, shrinking ? SWS_AREA : SWS_BICUBIC);
-    if (!FConverter.Convert(picture, reinterpret_cast<uint8_t*>(image->Pixels.data()), image->Stride())) {
+    const bool shrinking = scaledWidth < picture->width && scaledHeight < picture->height;
+    FConverter.SetTarget(AV_PIX_FMT_RGB32, scaledWidth, scaledHeight, shrinking ? SWS_AREA : SWS_BICUBIC);
+    uint32_t* scaled = image->Pixels.data();
+    if (FTurn != 0) {
+        FUnturned.resize(image->Pixels.size());
+        scaled = FUnturned.data();
+    }
+    if (!FConverter.Convert(picture, reinterpret_cast<uint8_t*>(scaled), scaledWidth * 4)) {
         Log(llError, "Cannot initialize the conversion context.");
         return;
     }
+    if (FTurn != 0)
+        TurnPicture(scaled, scaledWidth, scaledHeight, FTurn, image->Pixels.data());
     FDisplay->Present(std::move(image));
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "support/ToolProcess.h"
+#include "support/TurnedClip.h"
 
 #include <gtest/gtest.h>
 
@@ -77,26 +78,7 @@ inline std::string TurnedMp4(int degrees)
     const std::string plain =
         MediaFixture("plain-" + name, {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v",
                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-    std::ifstream in(plain, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t box = bytes.find("tkhd");
-    EXPECT_NE(box, std::string::npos);
-    // a b u c d v x y w: 16.16 fixed point, u v w 2.30.
-    const int width = 160, height = 90;
-    const int a = degrees == 180 ? -1 : 0, b = degrees == 90 ? 1 : degrees == 270 ? -1 : 0;
-    const int c = -b, d = a;
-    const int x = degrees == 90 ? height : degrees == 180 ? width : 0;
-    const int y = degrees == 180 ? height : degrees == 270 ? width : 0;
-    const int64_t matrix[9] = {a * 65536LL, b * 65536LL, 0, c * 65536LL, d * 65536LL, 0, x * 65536LL, y * 65536LL,
-                               1LL << 30};
-    size_t at = box + 4 + (bytes[box + 4] == 1 ? 52 : 40);
-    for (const int64_t value : matrix)
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes[at++] = static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF);
-    const std::filesystem::path temporary = target.parent_path() / ("tmp-" + std::to_string(::getpid()) + "-" + name);
-    std::ofstream(temporary, std::ios::binary) << bytes;
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
+    EXPECT_TRUE(WriteTurnedClip(plain, target.string(), 160, 90, degrees));
     return target.string();
 }
 

@@ -30,6 +30,26 @@ TEST(PictureLayout, FitsThePictureIntoTheArea)
     }
 }
 
+TEST(PictureLayout, TurnsPicturesClockwise)
+{
+    // 1 2 3
+    // 4 5 6
+    const std::vector<uint32_t> picture{1, 2, 3, 4, 5, 6};
+    const struct {
+        int Degrees;
+        std::vector<uint32_t> Turned;
+    } cases[] = {
+        {90, {4, 1, 5, 2, 6, 3}},   // 3 rows of 2
+        {180, {6, 5, 4, 3, 2, 1}},  // 2 rows of 3
+        {270, {3, 6, 2, 5, 1, 4}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> turned(6, 0);
+        TurnPicture(picture.data(), 3, 2, c.Degrees, turned.data());
+        EXPECT_EQ(turned, c.Turned) << c.Degrees;
+    }
+}
+
 TEST(PictureLayout, WaveformDrawsEachChannelAroundItsCentreLine)
 {
     std::vector<int16_t> samples(WaveformSamples, 0);

@@ -3,6 +3,8 @@
 // Media for the player's tests, made with the ffmpeg tool on first use and
 // kept in the build tree's test data.
 
+#include "support/TurnedClip.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +25,22 @@ inline std::string PlayerFixture(const std::string& name, const std::string& ffm
     const std::string command = "ffmpeg -nostdin -y -v error " + ffmpegArguments + " '" + temporary + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::filesystem::rename(temporary, target);
+    return target.string();
+}
+
+// 1 s of 160x120 pictures, white on the left half and black on the right,
+// whose track says to show them turned clockwise by `degrees` (90, 180, 270).
+inline std::string TurnedMp4(int degrees)
+{
+    const std::string plain =
+        PlayerFixture("half-white.mp4", "-f lavfi -i color=c=black:size=160x120:rate=25:duration=1,"
+                                        "drawbox=x=0:y=0:w=80:h=120:color=white:t=fill "
+                                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    const std::filesystem::path target =
+        std::filesystem::path(CONVOY_TEST_DATA_DIR) / "player" / ("turned" + std::to_string(degrees) + ".mp4");
+    if (!std::filesystem::exists(target)) {
+        EXPECT_TRUE(WriteTurnedClip(plain, target.string(), 160, 120, degrees));
+    }
     return target.string();
 }
 

@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
@@ -154,11 +155,17 @@ TEST_F(PlayerSyncTest, DISABLED_Bench)
     const auto shown = Display.Shown();
     int onTime = 0;
     double worst = 0;
+    std::vector<double> offsets;
     for (size_t n = 0; n < shown.size(); ++n) {
         const double offset = Seconds(shown[n].Time) - due(static_cast<double>(n) * 0.04);
         onTime += std::fabs(offset) <= 0.04 ? 1 : 0;
         worst = std::max(worst, std::fabs(offset));
+        offsets.push_back(offset * 1000);
     }
+    std::sort(offsets.begin(), offsets.end());
+    const auto percentile = [&](size_t p) { return offsets.empty() ? 0.0 : offsets[(offsets.size() - 1) * p / 100]; };
     std::printf("sound: %zu buffers, %lld sample frames\n", handOvers.size(), static_cast<long long>(handed));
+    std::printf("picture minus due time (ms): 1st percentile %.1f, median %.1f, 99th percentile %.1f\n",
+                percentile(1), percentile(50), percentile(99));
     std::printf("BENCH pictures=%zu on_time=%d worst_ms=%.1f\n", shown.size(), onTime, worst * 1000);
 }

@@ -101,6 +101,35 @@ TEST_F(PlayerTest, WithoutASoundDeviceVideoPlaysSilentlyAndSoundAloneFails)
     EXPECT_EQ(StatesBesidesEnd(), (std::vector<TPlayState>{psPlay, psStop}));
 }
 
+// Phones store portrait clips lying on their side, with the turn that shows
+// them upright in the track.
+TEST_F(PlayerTest, TurnedClipsAreShownUpright)
+{
+    struct TCase {
+        int Degrees;
+        int Width, Height;  // of the picture in the 160x120 area
+        const char* White;  // the side the white half ends up on
+    };
+    for (const TCase& c : {TCase{90, 90, 120, "top"}, TCase{180, 160, 120, "right"}, TCase{270, 90, 120, "bottom"}}) {
+        SCOPED_TRACE(c.Degrees);
+        const size_t before = Display.Count();
+        ASSERT_TRUE(Player->Open(TurnedMp4(c.Degrees), &Display)) << Player->LastErrMsg();
+        ASSERT_TRUE(WaitFor([&] { return Display.Count() >= before + 3; }));
+        Player->Stop(true);
+        const TDisplayImage& picture = *Display.Shown().back().Image;
+        ASSERT_EQ(picture.Width, c.Width);
+        ASSERT_EQ(picture.Height, c.Height);
+        const auto white = [&](int x, int y) { return (picture.Row(y)[x] & 0xFF) > 200; };
+        const int w = picture.Width, h = picture.Height;
+        const std::string side = white(w / 2, h / 4) && !white(w / 2, 3 * h / 4)   ? "top"
+                                 : white(w / 2, 3 * h / 4) && !white(w / 2, h / 4) ? "bottom"
+                                 : white(w / 4, h / 2) && !white(3 * w / 4, h / 2) ? "left"
+                                 : white(3 * w / 4, h / 2) && !white(w / 4, h / 2) ? "right"
+                                                                                  : "none";
+        EXPECT_EQ(side, c.White);
+    }
+}
+
 TEST_F(PlayerTest, ASecondOpenStopsTheFirstPlaybackFirst)
 {
     ASSERT_TRUE(Player->Open(SmallMp4(), &Display)) << Player->LastErrMsg();
