@@ -3,7 +3,7 @@
 
 Converts batches of tiny WAV files (0.05 s each, copies of one source) with
 the MP3 profile, one batch per size, and reports the peak resident memory of
-each run (/usr/bin/time -v), the growth per queued file between the smallest
+each run (/usr/bin/time), the growth per queued file between the smallest
 and each larger batch, and the wall time. The ffmpeg tool converting the same
 files one process after another is the reference: its largest peak (one
 file's worth) and its wall time give the ratios.
@@ -16,53 +16,31 @@ hard limit allows, as for any program, so the figure shows memory alone).
 usage: batch_memory_bench.py [--build DIR] [--sizes 100,1000,5000] [--keep DIR]
 """
 
-import argparse
 import os
-import re
 import resource
 import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from benchlib import FFMPEG, arguments, make_media, measured, private_home, program, work_folder
+
 PROFILE = "MP3 Audio (.mp3)"
 
 
-def measured(cmd):
-    """Wall seconds and peak resident set (KiB) of one command."""
-    start = time.monotonic()
-    result = subprocess.run(["/usr/bin/time", "-v"] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                            text=True)
-    wall = time.monotonic() - start
-    if result.returncode != 0:
-        sys.exit("failed: %s ...\n%s" % (" ".join(cmd[:6]), result.stderr[-2000:]))
-    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
-    return wall, int(match.group(1)) if match else 0
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser = arguments(__doc__)
     parser.add_argument("--sizes", default="100,1000,5000")
     parser.add_argument("--keep", help="folder for sources and outputs (kept)")
     args = parser.parse_args()
-    cli = os.path.abspath(os.path.join(args.build, "bin", "convoy-cli"))
-    if not os.access(cli, os.X_OK):
-        sys.exit("no convoy-cli at " + cli)
+    cli = program(args.build, "bin/convoy-cli")
     sizes = sorted(int(n) for n in args.sizes.split(","))
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
-    work = args.keep or tempfile.mkdtemp(prefix="convoy-batch-bench-")
-    os.makedirs(work, exist_ok=True)
-    os.environ["XDG_CONFIG_HOME"] = os.path.join(work, "config")
-    os.environ["HOME"] = work
-    tiny = os.path.join(work, "tiny.wav")
-    subprocess.run(["ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                    "sine=frequency=440:sample_rate=44100:duration=0.05", "-ac", "2", "-c:a", "pcm_s16le", tiny],
-                   check=True)
+    work = work_folder(args.keep, "convoy-batch-bench-")
+    private_home(work)
+    tiny = make_media(os.path.join(work, "tiny.wav"),
+                      ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=0.05", "-ac", "2",
+                       "-c:a", "pcm_s16le"])
     sources = os.path.join(work, "src")
     os.makedirs(sources, exist_ok=True)
     files = []
@@ -77,11 +55,10 @@ def main():
     os.makedirs(ffmpeg_out, exist_ok=True)
     ffmpeg_wall, ffmpeg_peak = 0.0, 0
     for name in files[:sizes[0]]:
-        wall, peak = measured(["ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", name, "-vn", "-f", "mp3",
-                               "-c:a", "libmp3lame", "-b:a", "192k", "-ar", "44100", "-ac", "2",
-                               os.path.join(ffmpeg_out, os.path.basename(name) + ".mp3")])
-        ffmpeg_wall += wall
-        ffmpeg_peak = max(ffmpeg_peak, peak)
+        run = measured(FFMPEG + ["-i", name, "-vn", "-f", "mp3", "-c:a", "libmp3lame", "-b:a", "192k", "-ar", "44100",
+                                 "-ac", "2", os.path.join(ffmpeg_out, os.path.basename(name) + ".mp3")])
+        ffmpeg_wall += run.wall
+        ffmpeg_peak = max(ffmpeg_peak, run.peak)
 
     print("handle limit: %d (soft was %d)   sources: %s" % (hard, soft, work))
     print("ffmpeg tool, %d files one after another: %.1f s, largest peak %d KiB" %
@@ -93,7 +70,8 @@ def main():
         out = os.path.join(work, "convoy-%d" % size)
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
-        wall, peak = measured([cli, "convert", "--profile", PROFILE, "--output", out, "--jobs", "1"] + files[:size])
+        run = measured([cli, "convert", "--profile", PROFILE, "--output", out, "--jobs", "1"] + files[:size])
+        wall, peak = run.wall, run.peak
         made = len([n for n in os.listdir(out) if n.endswith(".mp3")])
         if made != size:
             sys.exit("only %d of %d files converted" % (made, size))

@@ -4,7 +4,7 @@
 Each case runs the same conversion both ways with the same codec settings,
 alternating which goes first, and reports the median wall-time ratio
 (convoy / ffmpeg), the median processor time (user + system) and the peak
-resident memory of each (/usr/bin/time -v). On a machine that other work
+resident memory of each (/usr/bin/time). On a machine that other work
 keeps busy the processor times tell more than the wall times: there each
 thread gets its share, so a side with more threads finishes sooner.
 
@@ -23,18 +23,14 @@ Cases:
 usage: convert_bench.py [--build DIR] [--runs N] [--cases a,b,...] [--keep DIR]
 """
 
-import argparse
 import json
 import os
-import re
 import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from benchlib import FFMPEG, arguments, make_media, measured, private_home, program, work_folder
 
 # The settings the profiles give the engine (data/Profiles and the engine's
 # built-in "libx264-default" preset), spelled for the ffmpeg tool.
@@ -50,20 +46,15 @@ PROFILES = {
 }
 
 
-def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
-
-
 def make_sources(folder):
-    wav = os.path.join(folder, "song.wav")
-    video = os.path.join(folder, "clip.mp4")
-    ff = ["ffmpeg", "-nostdin", "-y", "-loglevel", "error"]
-    run(ff + ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=60", "-ac", "2",
-              "-c:a", "pcm_s16le", wav])
-    run(ff + ["-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=30",
-              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30", "-ac", "2",
-              "-c:v", "libx264", "-preset", "veryfast", "-b:v", "3000k", "-pix_fmt", "yuv420p",
-              "-c:a", "aac", "-b:a", "128k", "-shortest", video])
+    wav = make_media(os.path.join(folder, "song.wav"),
+                     ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=60", "-ac", "2",
+                      "-c:a", "pcm_s16le"])
+    video = make_media(os.path.join(folder, "clip.mp4"),
+                       ["-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=30",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30", "-ac", "2",
+                        "-c:v", "libx264", "-preset", "veryfast", "-b:v", "3000k", "-pix_fmt", "yuv420p",
+                        "-c:a", "aac", "-b:a", "128k", "-shortest"])
     return wav, video
 
 
@@ -91,23 +82,11 @@ def ffmpeg_args(kind, source, target, vbitrate):
 
 
 def timed(commands, pin):
-    """Runs the commands one after another under /usr/bin/time -v; wall
-    seconds of the whole, processor seconds (user + system) of the whole and
-    the largest peak resident set (KiB)."""
-    peak = 0
-    cpu = 0.0
-    start = time.monotonic()
-    for cmd in commands:
-        full = ["/usr/bin/time", "-v"] + (["taskset", "-c", "0"] if pin else []) + cmd
-        result = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        if result.returncode != 0:
-            sys.exit("failed: %s\n%s" % (" ".join(cmd), result.stderr[-2000:]))
-        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
-        peak = max(peak, int(match.group(1)) if match else 0)
-        for field in ("User", "System"):
-            match = re.search(field + r" time \(seconds\): ([\d.]+)", result.stderr)
-            cpu += float(match.group(1)) if match else 0.0
-    return time.monotonic() - start, cpu, peak
+    """Runs the commands one after another; wall seconds of the whole,
+    processor seconds (user + system) of the whole and the largest peak
+    resident set (KiB)."""
+    runs = [measured((["taskset", "-c", "0"] if pin else []) + cmd) for cmd in commands]
+    return sum(run.wall for run in runs), sum(run.cpu for run in runs), max(run.peak for run in runs)
 
 
 def case_commands(name, cli, sources, out, vbitrate):
@@ -115,7 +94,7 @@ def case_commands(name, cli, sources, out, vbitrate):
     single = name.endswith("-single")
     kind = name.split("-")[0]
     convoy, ffmpeg = [], []
-    ff = ["ffmpeg", "-nostdin", "-y", "-loglevel", "error"] + (["-threads", "1"] if single else [])
+    ff = FFMPEG + (["-threads", "1"] if single else [])
     if kind == "batch":
         # Four copies each, under their own names, so that outputs do not collide.
         names = []
@@ -146,20 +125,14 @@ def case_commands(name, cli, sources, out, vbitrate):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    parser = arguments(__doc__)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cases", default="mp3-single,mp3,mp4-single,mp4,avi-single,avi,batch")
     parser.add_argument("--keep", help="folder for sources and outputs (kept)")
     args = parser.parse_args()
-    cli = os.path.abspath(os.path.join(args.build, "bin", "convoy-cli"))
-    if not os.access(cli, os.X_OK):
-        sys.exit("no convoy-cli at " + cli)
-    work = args.keep or tempfile.mkdtemp(prefix="convoy-bench-")
-    os.makedirs(work, exist_ok=True)
-    # A settings folder of the bench's own, so that the user's are not touched.
-    os.environ["XDG_CONFIG_HOME"] = os.path.join(work, "config")
-    os.environ["HOME"] = work
+    cli = program(args.build, "bin/convoy-cli")
+    work = work_folder(args.keep, "convoy-bench-")
+    private_home(work)
     sources = make_sources(work)
     vbitrate = video_bitrate(sources[1])
     print("cores: %d   runs per side: %d   sources: %s" % (len(os.sched_getaffinity(0)), args.runs, work))

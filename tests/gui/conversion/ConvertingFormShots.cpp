@@ -6,37 +6,25 @@
 // writes <folder>/converting-<language>-running.png and -ended.png (the
 // window), and the same with -screen (the whole screen). Not a test: it runs
 // on the display it is given and never switches the machine off.
+#include "ScreenshotProgram.h"
+#include "app/ToBeConvertedFile.h"
 #include "conversion/ConversionSettings.h"
 #include "conversion/MediaEncoderAdapter.h"
 #include "gui/conversion/ConvertingForm.h"
-#include "app/ToBeConvertedFile.h"
-#include "i18n/lxFormTranslator.h"
-#include "i18n/lxMultiLang.h"
 #include "profiles/Profile.h"
 #include "support/TempFolder.h"
-#include "util/SyncCall.h"
-#include "util/lxUtils.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeView>
 
-#include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
-
-bool Make(const std::string& arguments, const std::string& target)
-{
-    return std::system(("ffmpeg -nostdin -y -loglevel error " + arguments + " '" + target + "'").c_str()) == 0;
-}
 
 std::unique_ptr<TProfile> Profile(const std::string& file)
 {
@@ -51,50 +39,8 @@ QString State(const TConvertingForm& form, int row)
     return model->data(model->index(row, 3)).toString();
 }
 
-// Serves events until `done` or the time is up.
-bool WaitFor(const std::function<bool()>& done, int milliseconds)
+int ShootConversion(const TScreenshots& shots)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
-void Shoot(TConvertingForm& form, const std::string& folder, const std::string& name)
-{
-    QApplication::processEvents();
-    form.grab().save(QString::fromStdString(folder + "/" + name + ".png"));
-    QApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(folder + "/" + name + "-screen.png"));
-    std::cout << folder << "/" << name << ".png\n";
-}
-
-}  // namespace
-
-int main(int argc, char* argv[])
-{
-    if (argc != 3) {
-        std::cerr << "usage: convoy_convertingform_shots <folder> <language file>\n";
-        return 2;
-    }
-    const std::string folder = argv[1];
-    const std::string language = argv[2];
-    TempFolder home;
-    ScopedEnv homeEnv("HOME", home.Path());
-    ScopedEnv configEnv("XDG_CONFIG_HOME", home.Path() + "config");
-    TlxUtils::OverrideProgramFileName(CONVOY_PROGRAM_DIR "/convoy");
-    TlxMultiLang::Instance().SetLanguage(language);
-
-    QApplication app(argc, argv);
-    TlxFormTranslator::Install();
-    QApplication::setApplicationName(QStringLiteral("Convoy"));
-    TSyncCall::RegisterMainThread([] {
-        QMetaObject::invokeMethod(qApp, [] { TSyncCall::ServeSyncCalls(); }, Qt::QueuedConnection);
-    });
-
     // Some short files, one that takes a while, one that fails, two behind.
     TempFolder in;
     TempFolder out;
@@ -117,7 +63,7 @@ int main(int argc, char* argv[])
     };
     for (const auto& file : files) {
         const std::string source = in.Path() + file.Name;
-        if (!Make(file.Arguments, source)) {
+        if (!MakeMediaFile(file.Arguments, source)) {
             std::cerr << "cannot make " << source << '\n';
             return 1;
         }
@@ -135,18 +81,25 @@ int main(int argc, char* argv[])
     settings.ShutDown = false;
     TConvertingForm form(list, &owner, TMediaEncoderAdapter::Create(), std::move(settings));
     form.show();
-    const std::string prefix = "converting-" + language.substr(0, language.find('.'));
-    if (!WaitFor([&] { return State(form, 2).endsWith('%') && State(form, 2).chopped(1).toInt() >= 20; }, 300000)) {
+    if (!ServeEventsUntil([&] { return State(form, 2).endsWith('%') && State(form, 2).chopped(1).toInt() >= 20; },
+                          300000)) {
         std::cerr << "the third file never got under way\n";
         return 1;
     }
-    Shoot(form, folder, prefix + "-running");
+    shots.Shoot(form, "running");
     const auto ended = [&] { return !form.findChild<QPushButton*>(QStringLiteral("btnResumePause"))->isVisible(); };
-    if (!WaitFor(ended, 600000)) {
+    if (!ServeEventsUntil(ended, 600000)) {
         std::cerr << "the run did not end\n";
         return 1;
     }
-    Shoot(form, folder, prefix + "-ended");
+    shots.Shoot(form, "ended");
     form.close();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    return RunScreenshotProgram(argc, argv, "converting", ShootConversion);
 }
