@@ -43,6 +43,9 @@ def main():
     pictures, on_time, worst = int(match.group(1)), int(match.group(2)), float(match.group(3))
     print("display %s: %d pictures, %d within one frame interval of their due time (%.1f %%, target >= 99 %%), "
           "worst %.1f ms" % (args.size, pictures, on_time, 100.0 * on_time / max(pictures, 1), worst))
+    spread = re.search(r"picture minus due time.*", player.output)
+    if spread:
+        print(spread.group(0))
     print("CPU time: player %.2f s, ffmpeg -re %.2f s, ratio %.2f (target <= 1.5)"
           % (player.cpu, tool.cpu, player.cpu / tool.cpu))
     print("peak memory: player %.1f MiB, ffmpeg -re %.1f MiB, ratio %.2f (target <= 1.2)"

@@ -1,5 +1,6 @@
 #include "player/CustomPlayer.h"
 #include "player/Playback.h"
+#include "player/PictureTiming.h"
 #include "probe/FFUtils.h"
 
 #include <cmath>
@@ -137,16 +138,8 @@ double TPlayback::PictureDelay(double pts)
     else
         FLastDelay = delay;
     FLastPictureTime = pts;
-    if (FAudioStream) {
-        const double diff = pts - AudioClock();
-        const double threshold = std::max(delay, 0.01);
-        if (std::fabs(diff) < 10.0) {
-            if (diff <= -threshold)
-                delay = 0;
-            else if (diff >= threshold)
-                delay = 2 * delay;
-        }
-    }
+    if (FAudioStream)
+        delay = SyncedDelay(delay, pts - AudioClock());
     FFrameTimer += delay;
     const double actual = FFrameTimer - static_cast<double>(NowMicroseconds()) / 1e6;
     return std::max(actual, 0.01);

@@ -111,7 +111,7 @@ TEST_F(PlayerSyncTest, DISABLED_PicturesKeepInStepOverTenSeconds)
 }
 
 // The bench driver (bench/player_bench.py): plays CONVOY_BENCH_INPUT (25 fps,
-// stereo sound, both starting at 0) to its end into a display of
+// stereo sound of a tone, both starting at 0) to its end into a display of
 // CONVOY_BENCH_SIZE (WxH) that only counts pictures, and prints the share of
 // pictures handed over within one frame interval of their due time: when
 // the sound handed to the device reached the picture's time.
@@ -135,8 +135,16 @@ TEST_F(PlayerSyncTest, DISABLED_Bench)
     std::mutex lock;
     std::vector<THandOver> handOvers;
     int64_t handed = 0;
-    Player->SetOnAudioBuffer([&](const uint8_t*, int length, int64_t time) {
+    // The device starts before the first sound is decoded and is handed
+    // silence until then: the clip's tone, which starts at 0, marks where
+    // its time 0 went.
+    int64_t firstSound = -1;
+    Player->SetOnAudioBuffer([&](const uint8_t* buffer, int length, int64_t time) {
         std::lock_guard guard(lock);
+        const auto* samples = reinterpret_cast<const int16_t*>(buffer);
+        for (int i = 0; firstSound < 0 && i < length / 2; ++i)
+            if (samples[i] != 0)
+                firstSound = handed + i / 2 - 1;
         handOvers.push_back({static_cast<double>(time) / 1e6, handed, length / 4});
         handed += length / 4;
     });
@@ -146,7 +154,7 @@ TEST_F(PlayerSyncTest, DISABLED_Bench)
 
     const int rate = std::atoi(std::getenv("CONVOY_BENCH_RATE") ? std::getenv("CONVOY_BENCH_RATE") : "48000");
     const auto due = [&](double pts) {
-        const auto sample = static_cast<int64_t>(pts * rate);
+        const auto sample = std::max<int64_t>(firstSound, 0) + static_cast<int64_t>(pts * rate);
         for (const THandOver& h : handOvers)
             if (sample < h.First + h.Count)
                 return h.Time + static_cast<double>(std::max<int64_t>(sample - h.First, 0)) / rate;
