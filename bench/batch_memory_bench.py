@@ -80,8 +80,6 @@ def main():
             base = (size, peak)
         print("%7d %10.1f %12d %14s %14.2f %14.2f" % (size, wall, peak, growth, peak / max(1, ffmpeg_peak),
                                                      (wall / size) / (ffmpeg_wall / sizes[0])))
-    if not args.keep:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,9 @@ from Python would count the Python process's own peak memory as its own.
 """
 
 import argparse
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,9 +44,13 @@ def program(build, relative):
 
 
 def work_folder(given, prefix):
-    """The given folder (made when missing) or a fresh temporary one."""
-    work = given or tempfile.mkdtemp(prefix=prefix)
-    os.makedirs(work, exist_ok=True)
+    """The given folder (made when missing, kept) or a fresh temporary one,
+    removed when the bench ends."""
+    if given:
+        os.makedirs(given, exist_ok=True)
+        return given
+    work = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, work, ignore_errors=True)
     return work
 
 
