@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "support/ToolProcess.h"
-#include "support/TurnedClip.h"
+#include "support/MadeMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +21,13 @@
 #include <vector>
 
 // A generated file in the build tree's test-data folder, made once: the
-// arguments are the ffmpeg arguments before the output name. Test programs
-// run in parallel, so the file is written under a temporary name first.
+// arguments are the ffmpeg arguments before the output name.
 inline std::string MediaFixture(const std::string& name, const QStringList& arguments)
 {
-    const std::filesystem::path folder = std::filesystem::path(CONVOY_TEST_DATA_DIR) / "engine";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path target = folder / name;
-    if (std::filesystem::exists(target))
-        return target.string();
-    const std::filesystem::path temporary =
-        folder / ("tmp-" + std::to_string(::getpid()) + "-" + name);
-    std::vector<std::string> all{"-nostdin", "-y", "-v", "error"};
+    std::vector<std::string> all;
     for (const QString& argument : arguments)
         all.push_back(argument.toStdString());
-    all.push_back(temporary.string());
-    const TToolResult made = RunTool("ffmpeg", all);
-    EXPECT_EQ(made.ExitCode, 0) << made.Errors;
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    return target.string();
+    return MadeMedia(std::filesystem::path(CONVOY_TEST_DATA_DIR) / "engine", name, all);
 }
 
 // The common fixtures.
@@ -72,14 +59,10 @@ inline std::string SmallMp4()  // 2 s, 160x120 at 25 fps and stereo AAC
 inline std::string TurnedMp4(int degrees)
 {
     const std::string name = "turned" + std::to_string(degrees) + ".mp4";
-    const std::filesystem::path target = std::filesystem::path(CONVOY_TEST_DATA_DIR) / "engine" / name;
-    if (std::filesystem::exists(target))
-        return target.string();
     const std::string plain =
         MediaFixture("plain-" + name, {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v",
                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-    EXPECT_TRUE(WriteTurnedClip(plain, target.string(), 160, 90, degrees));
-    return target.string();
+    return MadeTurnedClip(plain, std::filesystem::path(CONVOY_TEST_DATA_DIR) / "engine" / name, 160, 90, degrees);
 }
 
 // The first picture of a file as the ffmpeg tool shows it (upright), shrunk

@@ -164,8 +164,9 @@ TEST_F(PlayerTest, ASeekTakesTheQueuedSoundAway)
     // 3 s of tone, then 3 s of silence: without the flush after the seek the
     // queued tone (all of it fits the queue) would keep playing.
     const std::string file = PlayerFixture(
-        "tone-then-silence.wav", "-f lavfi -i sine=frequency=440:sample_rate=32000:duration=6,"
-                                 "volume=volume=0:enable='gte(t\\,3)' -c:a pcm_s16le");
+        "tone-then-silence.wav", {"-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=32000:duration=6,volume=volume=0:enable=gte(t\\,3)",
+                                  "-c:a", "pcm_s16le"});
     ASSERT_TRUE(Player->Open(file, &Display)) << Player->LastErrMsg();
     ASSERT_TRUE(WaitFor([&] { return !Positions.empty() && Positions.back() > 200000; }));
     const size_t before = std::filesystem::file_size(DiskFile) / 2;
@@ -223,7 +224,8 @@ TEST_F(PlayerTest, StopEndsAPlaybackWhoseReadBlocks)
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const int writer = ::open(pipe.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
-    const std::string mp3 = PlayerFixture("short.mp3", "-f lavfi -i sine=sample_rate=32000:duration=2 -c:a libmp3lame");
+    const std::string mp3 =
+        PlayerFixture("short.mp3", {"-f", "lavfi", "-i", "sine=sample_rate=32000:duration=2", "-c:a", "libmp3lame"});
     std::ifstream in(mp3, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::thread feeder([&] { EXPECT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); });

@@ -94,7 +94,7 @@ TEST_F(PreviewTest, ThreeMinutesTwentyCountMillisecondsAndADragWhilePlayingSeeks
 {
     EXPECT_FALSE(Action("actPreviewPlay")->isEnabled());
     const std::string file = PlayerFixture(
-        "tone-3m20.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=200 -c:a pcm_u8");
+        "tone-3m20.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=200", "-c:a", "pcm_u8"});
     Play(file);
     EXPECT_EQ(Bar()->maximum(), 200000);
     EXPECT_EQ(Enabled(), (std::vector<bool>{false, true, false, true}));
@@ -116,8 +116,8 @@ TEST_F(PreviewTest, ThreeMinutesTwentyCountMillisecondsAndADragWhilePlayingSeeks
 TEST_F(PreviewTest, AFileOfUnknownLengthHasNoBarButItsPositionIsShown)
 {
     // FLAC written as a stream: no length in its header, none to estimate.
-    Play(PlayerFixture("streamed.flac",
-                       "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=1.5 -f flac -seekable 0"));
+    Play(PlayerFixture("streamed.flac", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1.5", "-f",
+                                         "flac", "-seekable", "0"}));
     EXPECT_EQ(Bar()->maximum(), 0);
     EXPECT_TRUE(Label().endsWith(" / 00:00:00")) << Label().toStdString();
     // The bar cannot be dragged; the playback goes on.
@@ -133,8 +133,8 @@ TEST_F(PreviewTest, ADragWhilePausedStaysPausedAndTheRightEndSeeksToTheLastWhole
 {
     // 2.5 s: a soft tone to 2 s, then a loud one.
     const std::string file = PlayerFixture(
-        "soft-then-loud.wav",
-        "-f lavfi -i aevalsrc=exprs='if(lt(t\\,2)\\,0.05\\,0.5)*sin(2*PI*440*t)':s=32000:d=2.5 -c:a pcm_s16le");
+        "soft-then-loud.wav", {"-f", "lavfi", "-i", "aevalsrc=exprs=if(lt(t\\,2)\\,0.05\\,0.5)*sin(2*PI*440*t):s=32000:d=2.5",
+                               "-c:a", "pcm_s16le"});
     Play(file);
     EXPECT_EQ(Bar()->maximum(), 2500);
     Action("actPreviewPause")->trigger();

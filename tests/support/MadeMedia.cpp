@@ -1,0 +1,74 @@
+#include "support/MadeMedia.h"
+
+#include "support/ToolProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path TemporaryFor(const std::filesystem::path& target)
+{
+    return target.parent_path() / ("tmp-" + std::to_string(::getpid()) + "-" + target.filename().string());
+}
+
+void Publish(const std::filesystem::path& temporary, const std::filesystem::path& target)
+{
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+}
+
+} // namespace
+
+std::string MadeMedia(const std::filesystem::path& folder, const std::string& name,
+                      const std::vector<std::string>& arguments)
+{
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path target = folder / name;
+    if (std::filesystem::exists(target))
+        return target.string();
+    const std::filesystem::path temporary = TemporaryFor(target);
+    std::vector<std::string> all{"-nostdin", "-y", "-v", "error"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    all.push_back(temporary.string());
+    const TToolResult made = RunTool("ffmpeg", all);
+    EXPECT_EQ(made.ExitCode, 0) << made.Errors;
+    Publish(temporary, target);
+    return target.string();
+}
+
+std::string MadeTurnedClip(const std::string& plain, const std::filesystem::path& target, int width, int height,
+                           int degrees)
+{
+    if (std::filesystem::exists(target))
+        return target.string();
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The matrix follows the header's version, flags, times and sizes.
+    const size_t box = bytes.find("tkhd");
+    size_t at = box == std::string::npos || box + 4 >= bytes.size() ? bytes.size()
+                                                                     : box + 4 + (bytes[box + 4] == 1 ? 52 : 40);
+    const bool found = at + 9 * 4 <= bytes.size();
+    EXPECT_TRUE(found) << plain << ": no track header";
+    if (!found)
+        return target.string();
+    // a b u c d v x y w: 16.16 fixed point, u v w 2.30.
+    const int a = degrees == 180 ? -1 : 0, b = degrees == 90 ? 1 : degrees == 270 ? -1 : 0;
+    const int c = -b, d = a;
+    const int x = degrees == 90 ? height : degrees == 180 ? width : 0;
+    const int y = degrees == 180 ? height : degrees == 270 ? width : 0;
+    const int64_t matrix[9] = {a * 65536LL, b * 65536LL, 0, c * 65536LL, d * 65536LL, 0, x * 65536LL, y * 65536LL,
+                               1LL << 30};
+    for (const int64_t value : matrix)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes[at++] = static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF);
+    const std::filesystem::path temporary = TemporaryFor(target);
+    std::ofstream(temporary, std::ios::binary) << bytes;
+    Publish(temporary, target);
+    return target.string();
+}

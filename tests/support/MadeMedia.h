@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Media for tests, made on first use and kept in the build tree's test data.
+// Each file is written under a temporary name and then renamed, so that test
+// programs running in parallel never see half a file.
+
+// `folder`/`name`, unless it exists: made by the ffmpeg tool from
+// `arguments` (those before the output name).
+std::string MadeMedia(const std::filesystem::path& folder, const std::string& name,
+                      const std::vector<std::string>& arguments);
+
+// `target`, unless it exists: a copy of the MP4 clip `plain` (one video
+// track of width x height, unturned) whose track header tells players to
+// show it turned clockwise by `degrees` (90, 180, 270), as phones write
+// portrait clips.
+std::string MadeTurnedClip(const std::string& plain, const std::filesystem::path& target, int width, int height,
+                           int degrees);
