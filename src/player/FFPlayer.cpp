@@ -299,7 +299,7 @@ void TFFPlayer::Stop(bool wait)
 
 void TFFPlayer::StopThread(const std::shared_ptr<TPlayRun>& run)
 {
-    run->Events->Post({TPlayerEventKind::Quit});
+    // Stop has posted the first quit request; it is repeated every 20 steps.
     for (int waits = 0; !run->Finished; ++waits) {
         if (waits > BlockedReadWaits) {
             std::lock_guard lock(FEndLock);
@@ -386,19 +386,10 @@ void TFFPlayer::Resume()
 
 void TFFPlayer::TogglePause()
 {
-    if (!Playing())
-        return;
-    if (!Paused())
-        WaitForPendingSeek();
-    bool paused = false;
-    {
-        const auto lock = LockEnd();
-        if (!FPlayback)
-            return;
-        FPlayback->TogglePause();
-        paused = FPlayback->Paused();
-    }
-    DeliverState(paused ? psPause : psResume);
+    if (Paused())
+        Resume();
+    else
+        Pause();
 }
 
 void TFFPlayer::Seek(int64_t position)

@@ -78,7 +78,7 @@ public:
     double MasterClock() const;
 
 private:
-    // Read thread (PlaybackRead.cpp)
+    // Read thread (Playback.cpp)
     void ReadThread();
     bool OpenContainer();
     bool OpenStreams();

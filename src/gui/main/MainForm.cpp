@@ -84,6 +84,18 @@ void SelectProfileItem(QComboBox& combo, const std::string& text)
     combo.setCurrentIndex(combo.findText(QString::fromStdString(text), Qt::MatchFixedString));
 }
 
+// A toolbar that stays where the window put it, with 24-pixel icons and
+// without the menu for hiding bars.
+void SetUpToolbar(QToolBar* bar, const QString& name, Qt::ToolButtonStyle style)
+{
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(style);
+}
+
 }  // namespace
 
 const QString TMainForm::OpenDialogFilter = QStringLiteral(
@@ -260,12 +272,7 @@ void TMainForm::CreateMenus()
     help->addAction(actHelpAbout);
 
     tbToolbar = addToolBar(QString());
-    tbToolbar->setObjectName(QStringLiteral("tbToolbar"));
-    tbToolbar->setMovable(false);
-    tbToolbar->setFloatable(false);
-    tbToolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    tbToolbar->setIconSize(QSize(24, 24));
-    tbToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    SetUpToolbar(tbToolbar, QStringLiteral("tbToolbar"), Qt::ToolButtonTextUnderIcon);
     tbToolbar->addActions({actFileAdd, actEditDelete, actEditClear, actEditMoveUp, actEditMoveDown});
     tbToolbar->addSeparator();
     tbToolbar->addAction(actFileStart);
@@ -398,12 +405,7 @@ void TMainForm::CreatePreview()
             [this](Qt::MouseButton button) { Guarded([&] { tbPreviewProgressMouseUp(button); }); });
 
     tbPreview = new QToolBar(pnlClient);
-    tbPreview->setObjectName(QStringLiteral("tbPreview"));
-    tbPreview->setMovable(false);
-    tbPreview->setFloatable(false);
-    tbPreview->setContextMenuPolicy(Qt::PreventContextMenu);
-    tbPreview->setIconSize(QSize(24, 24));
-    tbPreview->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    SetUpToolbar(tbPreview, QStringLiteral("tbPreview"), Qt::ToolButtonIconOnly);
     itmPreviewPlayPauseResume = new QToolButton(tbPreview);
     itmPreviewPlayPauseResume->setObjectName(QStringLiteral("itmPreviewPlayPauseResume"));
     itmPreviewPlayPauseResume->setDefaultAction(actPreviewPlay);
