@@ -248,7 +248,8 @@ void TPlayback::ShowPicture()
         FUnturned.resize(image->Pixels.size());
         scaled = FUnturned.data();
     }
-    if (!FConverter.Convert(picture, reinterpret_cast<uint8_t*>(scaled), scaledWidth * 4)) {
+    const int stride = scaledWidth * static_cast<int>(sizeof(uint32_t));
+    if (!FConverter.Convert(picture, reinterpret_cast<uint8_t*>(scaled), stride)) {
         Log(llError, "Cannot initialize the conversion context.");
         return;
     }
