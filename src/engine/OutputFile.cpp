@@ -2,6 +2,7 @@
 
 #include "media/EntryPoints.h"
 #include "media/UnicodeProtocol.h"
+#include "util/FileUtils.h"
 
 #include <atomic>
 #include <cerrno>
@@ -30,19 +31,8 @@ struct TFileIO {
 int WriteBytes(void* opaque, uint8_t* data, int size)
 {
     const TFileIO& io = *static_cast<const TFileIO*>(opaque);
-    int left = size;
-    while (left > 0) {
-        const ssize_t written = io.Write(io.Fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return AVERROR(errno);
-        if (written == 0)
-            return AVERROR(EIO);
-        data += written;
-        left -= static_cast<int>(written);
-    }
-    return size;
+    const int failed = TFileUtils::WriteAll(io.Fd, data, static_cast<size_t>(size), io.Write);
+    return failed ? AVERROR(failed) : size;
 }
 
 int64_t SeekBytes(void* opaque, int64_t offset, int whence)
@@ -129,18 +119,13 @@ int TOutputFile::CreateTemporary()
     namespace fs = std::filesystem;
     const fs::path final(FFileName);
     const std::string stem = TempStem(final.filename().string());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = (final.parent_path() / (stem + "." + RandomText() + TempSuffix)).string();
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            FTempName = name;
-            FFd = fd;
-            return 0;
-        }
-        if (errno != EEXIST)
-            return AVERROR(errno);
-    }
-    return AVERROR(EEXIST);
+    const int fd = TFileUtils::CreateNewFile(
+        [&] { return (final.parent_path() / (stem + "." + RandomText() + TempSuffix)).string(); }, O_NOFOLLOW,
+        FTempName);
+    if (fd < 0)
+        return AVERROR(errno);
+    FFd = fd;
+    return 0;
 }
 
 int TOutputFile::Open(AVFormatContext* context)

@@ -309,6 +309,39 @@ std::string ResolveLinks(const std::string& fileName)
     return path.string();
 }
 
+int WriteAll(int fd, const void* data, size_t size, ssize_t (*write)(int, const void*, size_t))
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+int CreateNewFile(const std::function<std::string()>& nextName, int flags, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = nextName();
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | flags, 0666);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool WriteFileAtomically(const std::string& fileName, const std::string& content)
 {
     // A link is written through: its target gets the new content and keeps
@@ -321,13 +354,8 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& content
     // temporary; new files get the usual permissions less the umask.
     static std::atomic<unsigned> counter{0};
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = FormatText("%s.%d-%u.tmp~", target.c_str(), static_cast<int>(getpid()), counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    const int fd = CreateNewFile(
+        [&] { return FormatText("%s.%d-%u.tmp~", target.c_str(), static_cast<int>(getpid()), counter++); }, 0, temp);
     if (fd < 0)
         return false;
     if (exists) {
@@ -336,16 +364,7 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& content
         [[maybe_unused]] const int owned = fchown(fd, existing.st_uid, existing.st_gid);
         fchmod(fd, existing.st_mode & 07777);
     }
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok = written == content.size() && fsync(fd) == 0;
+    const bool ok = WriteAll(fd, content.data(), content.size(), ::write) == 0 && fsync(fd) == 0;
     if (close(fd) != 0 || !ok || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         return false;

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 
 // A file that could not be opened; the text names the file and the reason.
 class EFOpenError : public std::runtime_error {
@@ -94,6 +96,17 @@ std::string ReadUtf8TextFile(const std::string& fileName);
 // The file that a name stands for: a symbolic link's target (followed
 // through further links), else the name itself.
 std::string ResolveLinks(const std::string& fileName);
+
+// Writes all `size` bytes to `fd` through `write` (the system's ::write, or
+// a test's stand-in), going on after interrupted and partial writes: 0, or
+// the errno of the write that failed (EIO for one that wrote nothing).
+int WriteAll(int fd, const void* data, size_t size, ssize_t (*write)(int, const void*, size_t));
+
+// Creates a file that did not exist and opens it for writing, under the
+// first name `nextName` gives that is free (at most 100 tries), with
+// O_CREAT | O_EXCL | O_CLOEXEC and `flags`: its descriptor, with `name` set,
+// or -1 and errno (EEXIST when every name tried was taken).
+int CreateNewFile(const std::function<std::string()>& nextName, int flags, std::string& name);
 
 // Writes `content` to a temporary file of its own beside the file and renames
 // it over the file, so that a crash never leaves a truncated file behind and
