@@ -31,7 +31,9 @@ TPictureRect PictureRect(double aspectRatio, int areaWidth, int areaHeight, int 
 
 void TurnPicture(const uint32_t* pixels, int width, int height, int degrees, uint32_t* turned)
 {
-    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+    const auto at = [&](int x, int y) {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    };
     if (degrees == 180) {
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
         std::reverse_copy(pixels, pixels + count, turned);
