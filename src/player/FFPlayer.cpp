@@ -238,7 +238,9 @@ TFFPlayer::TReport TFFPlayer::ComputeReport()
         report.Position = true;
         report.Value = position;
     }
-    report.End = playback.QueuesEmpty() && !playback.IsCaptureDevice()
+    // Queues that run empty while the file still has packets (just after a
+    // seek emptied them) are no end.
+    report.End = playback.QueuesEmpty() && !playback.IsCaptureDevice() && playback.LastReadFailed()
                  && (!playback.ReadInProgress() || position == duration);
     return report;
 }

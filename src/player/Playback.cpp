@@ -287,6 +287,7 @@ void TPlayback::ReadLoop()
         FReadInProgress = true;
         const int read = AVFormatLib.av_read_frame(context, packet.get());
         FReadInProgress = false;
+        FLastReadFailed = read < 0;
         if (read < 0) {
             if (!FIsImage2 && !FEofReported) {
                 FEofReported = true;
@@ -309,6 +310,9 @@ void TPlayback::ReadLoop()
 
 void TPlayback::HandleSeek()
 {
+    // Before the queues are emptied: a refresh that finds them empty must
+    // not take the moment for the end.
+    FLastReadFailed = false;
     const int64_t target = FSeekTarget;
     const int sought =
         AVFormatLib.avformat_seek_file(FContext.get(), -1, INT64_MIN, target, INT64_MAX, FSeekFlags);

@@ -54,6 +54,9 @@ public:
     bool SeekPending() const { return FSeekRequest; }
     int64_t SeekTarget() const { return FSeekTarget; }
     bool ReadInProgress() const { return FReadInProgress; }
+    // The last read of the file failed (its end, or an error) and no seek
+    // came since: what the queues hold is all there is to play.
+    bool LastReadFailed() const { return FLastReadFailed; }
 
     // The container, as opened.
     AVFormatContext* Context() const { return FContext.get(); }
@@ -131,6 +134,7 @@ private:
     std::atomic<int64_t> FSeekTarget{0};
     std::atomic<int> FSeekFlags{0};
     std::atomic<bool> FReadInProgress{false};
+    std::atomic<bool> FLastReadFailed{false};
     bool FEofSeen = false;
     bool FEofReported = false;
     std::thread FReadThread;
