@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -250,6 +251,11 @@ int64_t FileSize(const std::string& fileName)
 
 std::string MakeUniqueFileName(const std::string& fileName)
 {
+    return FirstFreeName(fileName, [](const std::string& name) { return FileExists(name) || DirectoryExists(name); });
+}
+
+std::string FirstFreeName(const std::string& fileName, const std::function<bool(const std::string&)>& taken)
+{
     const std::string ext = ExtractFileExt(fileName);
     std::string stem = fileName.substr(0, fileName.size() - ext.size());
 
@@ -264,9 +270,39 @@ std::string MakeUniqueFileName(const std::string& fileName)
     }
 
     std::string candidate = stem + ext;
-    for (int n = 1; FileExists(candidate) || DirectoryExists(candidate); ++n)
+    for (int n = 1; taken(candidate); ++n)
         candidate = FormatText("%s[%d]%s", stem.c_str(), n, ext.c_str());
     return candidate;
+}
+
+int CheckNameLength(const std::string& fileName)
+{
+    const std::string folder = NearestExistingFolder(ExtractFilePath(fileName).empty() ? "." : ExtractFilePath(fileName));
+    if (folder.empty())
+        return 0;  // a file stands in the way: the write reports that
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const long pathMax = pathconf(folder.c_str(), _PC_PATH_MAX);
+    std::error_code error;
+    const std::string absolute = fs::absolute(fs::path(fileName), error).string();
+    const size_t nameLength = ExtractFileName(fileName).size();
+    const size_t pathLength = (error ? fileName : absolute).size() + 1;  // with its terminating zero
+    const bool nameFits = nameMax <= 0 || nameLength <= static_cast<size_t>(nameMax);
+    const bool pathFits = pathMax <= 0 || pathLength <= static_cast<size_t>(pathMax);
+    return nameFits && pathFits ? 0 : ENAMETOOLONG;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // The file system has no such rename: a new link fails as well when the
+    // name is taken.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    unlink(from.c_str());
+    return 0;
 }
 
 bool ReadFileBytes(const std::string& fileName, std::string& content)

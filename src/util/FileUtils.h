@@ -85,6 +85,15 @@ int64_t FileSize(const std::string& fileName);
 // smallest n that is free; a "[n]" index already at the end of the name is
 // replaced, not extended.
 std::string MakeUniqueFileName(const std::string& fileName);
+// The rule of MakeUniqueFileName with another test of what is taken: the
+// name with a "[n]" index that ends it dropped, then "name[1].ext",
+// "name[2].ext", ...; the first one that `taken` answers false for.
+std::string FirstFreeName(const std::string& fileName, const std::function<bool(const std::string&)>& taken);
+
+// 0 when `fileName` fits the limits of the file system it would be made on
+// (its last part the name limit, the whole the path limit, as the nearest
+// existing folder reports them), else ENAMETOOLONG.
+int CheckNameLength(const std::string& fileName);
 
 // The whole content of a file; false when it cannot be read.
 bool ReadFileBytes(const std::string& fileName, std::string& content);
@@ -107,6 +116,12 @@ int WriteAll(int fd, const void* data, size_t size, ssize_t (*write)(int, const 
 // O_CREAT | O_EXCL | O_CLOEXEC and `flags`: its descriptor, with `name` set,
 // or -1 and errno (EEXIST when every name tried was taken).
 int CreateNewFile(const std::function<std::string()>& nextName, int flags, std::string& name);
+
+// Gives the file `from` the name `to` only when no file, folder or link has
+// that name, in one step: 0, or the errno of the failure (EEXIST when the
+// name is taken). File systems that cannot rename that way get a hard link
+// and the removal of the old name.
+int RenameNoReplace(const std::string& from, const std::string& to);
 
 // Writes `content` to a temporary file of its own beside the file and renames
 // it over the file, so that a crash never leaves a truncated file behind and

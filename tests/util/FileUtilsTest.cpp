@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 using namespace TFileUtils;
 
@@ -123,4 +126,48 @@ TEST(WriteFileAtomically, ReplacesWholeAndLeavesNoTemporary)
     EXPECT_EQ(TempFolder::Read(file), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     EXPECT_FALSE(WriteFileAtomically(dir.Path() + "no/such/folder/f.ini", "x"));
+}
+
+TEST(RenameNoReplace, TakesOnlyAFreeName)
+{
+    namespace fs = std::filesystem;
+    // What stands at the name before the rename; only a free name is taken,
+    // and the file keeps its old name otherwise.
+    const struct {
+        const char* Case;
+        std::function<void(const std::string& name)> Make;
+        int Result;
+    } cases[] = {
+        {"free", [](const std::string&) {}, 0},
+        {"a file", [](const std::string& name) { std::ofstream(name) << "theirs"; }, EEXIST},
+        {"a folder", [](const std::string& name) { fs::create_directory(name); }, EEXIST},
+        {"a dangling link", [](const std::string& name) { fs::create_symlink("nowhere", name); }, EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TempFolder dir;
+        const std::string from = dir.Write("new.part", "ours");
+        const std::string to = dir.Path() + "out.mp3";
+        c.Make(to);
+        EXPECT_EQ(RenameNoReplace(from, to), c.Result);
+        EXPECT_EQ(fs::exists(from), c.Result != 0);
+        const std::string kept = c.Result == 0 ? "ours" : "theirs";
+        if (fs::is_regular_file(to)) {
+            EXPECT_EQ(TempFolder::Read(to), kept);
+        }
+    }
+}
+
+TEST(CheckNameLength, HoldsTheFileSystemsNameAndPathLimits)
+{
+    TempFolder dir;
+    const std::string longest(255, 'n');  // the name limit of the usual file systems
+    EXPECT_EQ(CheckNameLength(dir.Path() + longest), 0);
+    EXPECT_EQ(CheckNameLength(dir.Path() + longest + "x"), ENAMETOOLONG);
+    // A folder that does not exist yet counts with its length.
+    std::string deep = dir.Path();
+    while (deep.size() < 4200)
+        deep += std::string(200, 'd') + "/";
+    EXPECT_EQ(CheckNameLength(deep + "a.mp3"), ENAMETOOLONG);
+    EXPECT_EQ(CheckNameLength(dir.Path() + "d/a.mp3"), 0);
 }
