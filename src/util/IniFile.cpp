@@ -4,8 +4,13 @@
 #include "util/FileUtils.h"
 #include "util/lxUtils.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 
@@ -17,12 +22,50 @@ struct IniText {
     std::string newline = "\n";
 };
 
-IniText Load(const std::string& fileName)
+// The whole file: true with empty content for a file (or folder) that does
+// not exist; false with the reason for one that exists but cannot be read,
+// which is no empty file.
+bool ReadContent(const std::string& fileName, std::string& content, std::string& problem)
 {
-    IniText text;
+    content.clear();
+    // Not blocking: a FIFO at the name must not keep the program waiting.
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true;
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        const std::string kind = TFileUtils::SpecialFileKind(fileName);
+        problem = "not an ordinary file" + (kind.empty() ? std::string() : " (" + kind + ")");
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            content.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            problem = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+// The lines of the file; false with the reason when it cannot be read.
+bool Load(const std::string& fileName, IniText& text, std::string& problem)
+{
     std::string content;
-    if (!TFileUtils::ReadFileBytes(fileName, content))
-        return text;
+    if (!ReadContent(fileName, content, problem))
+        return false;
     size_t start = 0;
     if (TStrUtils::StartsWith(content, "\xEF\xBB\xBF"))
         start = 3;
@@ -41,8 +84,22 @@ IniText Load(const std::string& fileName)
         text.lines.push_back(std::move(line));
         start = end + 1;
     }
+    return true;
+}
+
+// For readers: a file that cannot be read has no lines, so that every value
+// reads as its default.
+IniText Load(const std::string& fileName)
+{
+    IniText text;
+    std::string problem;
+    if (!Load(fileName, text, problem))
+        return {};
     return text;
 }
+
+// Why the last write of this thread failed.
+thread_local std::string LastWriteProblem;
 
 bool Save(const std::string& fileName, const IniText& text)
 {
@@ -120,8 +177,11 @@ std::optional<std::string> Lookup(const std::string& fileName, std::string_view 
     const auto line = FindKey(text, FindSection(text, section), key);
     if (!line)
         return std::nullopt;
-    const std::string& raw = text.lines[*line];
-    return TStrUtils::Trim(std::string_view(raw).substr(raw.find('=') + 1));
+    // A value ends at a zero byte, which no text of the file can hold: what
+    // follows it is not part of the value.
+    std::string_view raw = text.lines[*line];
+    raw = raw.substr(0, raw.find('\0'));
+    return TStrUtils::Trim(raw.substr(raw.find('=') + 1));
 }
 
 // "[Section]" and "Key=Value", built piece by piece.
@@ -147,14 +207,25 @@ std::string Entry(std::string_view key, std::string_view value)
 
 // One read-change-write of the file, held against every other writer of it
 // in this process and in others; `change` answers whether there is anything
-// to save.
+// to save. A file that cannot be read or locked is left as it is.
 bool Modify(const std::string& fileName, const std::function<bool(IniText&)>& change)
 {
+    LastWriteProblem.clear();
     const TFileLock lock(fileName);
-    IniText text = Load(fileName);
+    if (!lock.Held()) {
+        LastWriteProblem = lock.Problem();
+        return false;
+    }
+    IniText text;
+    if (!Load(fileName, text, LastWriteProblem))
+        return false;
     if (!change(text))
         return true;
-    return Save(fileName, text);
+    if (!Save(fileName, text)) {
+        LastWriteProblem = std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -162,6 +233,19 @@ bool Modify(const std::string& fileName, const std::function<bool(IniText&)>& ch
 TIniFile::TIniFile(std::string fileName)
     : FFileName(std::move(fileName))
 {
+}
+
+std::string TIniFile::ReadProblem() const
+{
+    IniText text;
+    std::string problem;
+    Load(FFileName, text, problem);
+    return problem;
+}
+
+const std::string& TIniFile::LastWriteError()
+{
+    return LastWriteProblem;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const

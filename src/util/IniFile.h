@@ -13,12 +13,22 @@
 // against every other writer of the file, threads of this process and other
 // processes alike, so that two writers of different keys never lose each
 // other's values. A file that is a symbolic link is written through to its
-// target. Write failures are reported by the result only.
+// target.
+//
+// A file that exists but cannot be read is no empty file: its values read as
+// the defaults, and no write replaces it. Write failures (that file, a lock
+// that cannot be had in time, a disk that refuses) give false, and
+// LastWriteError tells why.
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
 
     const std::string& FileName() const { return FFileName; }
+    // Why the file cannot be read ("Permission denied"); empty when it can
+    // be, or does not exist.
+    std::string ReadProblem() const;
+    // Why the calling thread's last write failed; empty after one that worked.
+    static const std::string& LastWriteError();
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // Decimal text, or hexadecimal after "0x" or "$"; anything else reads as

@@ -1,12 +1,16 @@
 #include "util/IniFile.h"
 
+#include "util/FileLock.h"
 #include "util/FileUtils.h"
 
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -130,6 +134,119 @@ TEST(IniFile, WritersOfOneFileNeverLoseEachOthersKeys)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         ExpectLastValues(file, {"child", "parent"}, count);
     }
+    {
+        SCOPED_TRACE("three processes");
+        constexpr int writes = 40;  // each one waits for the disk
+        TempFolder dir;
+        const std::string file = dir.Path() + "s.ini";
+        std::vector<pid_t> children;
+        for (const char* name : {"first", "second"}) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                WriteKeys(file, name, writes);
+                _exit(0);
+            }
+            children.push_back(child);
+        }
+        WriteKeys(file, "parent", writes);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ExpectLastValues(file, {"first", "second", "parent"}, writes);
+    }
+}
+
+namespace {
+
+// Runs `check` as a user who may not read a file of root's that is readable
+// by root alone (mode 0600): as "nobody" in a child process when this one is
+// root, else here after taking the read permission away. True when the check
+// held.
+bool AsUserWhoCannotRead(const std::string& file, const std::function<bool()>& check)
+{
+    if (geteuid() != 0) {
+        chmod(file.c_str(), 0);
+        const bool held = check();
+        chmod(file.c_str(), 0600);
+        return held;
+    }
+    chmod(file.c_str(), 0600);
+    chmod(TFileUtils::ExtractFilePath(file).c_str(), 0777);  // the folder is the user's
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(setgid(65534) == 0 && setuid(65534) == 0 && check() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(IniFile, AFileThatCannotBeReadIsNeitherEmptyNorReplaced)
+{
+    const std::string settings = "[General]\nOutputPath=/music/\nDestFileExistAction=1\n";
+    // A file that cannot be read reads as the defaults, says why, and refuses
+    // every write, which would otherwise replace it with one key.
+    const auto refuses = [](const std::string& file) {
+        TIniFile ini(file);
+        const bool ok = ini.ReadString("General", "OutputPath", "default") == "default"
+                        && !ini.ReadProblem().empty() && !ini.WriteString("General", "LastUsedProfile", "MP3")
+                        && !TIniFile::LastWriteError().empty();
+        EXPECT_TRUE(ok) << ini.ReadProblem() << " / " << TIniFile::LastWriteError();
+        return ok;
+    };
+    {
+        SCOPED_TRACE("a file the user may not read");
+        TempFolder dir;
+        const std::string file = dir.Write("convoy.ini", settings);
+        EXPECT_TRUE(AsUserWhoCannotRead(file, [&] { return refuses(file); }));
+        EXPECT_EQ(TempFolder::Read(file), settings);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    }
+    {
+        SCOPED_TRACE("a folder");
+        TempFolder dir;
+        std::filesystem::create_directory(dir.Path() + "convoy.ini");
+        refuses(dir.Path() + "convoy.ini");
+        EXPECT_EQ(TIniFile(dir.Path() + "convoy.ini").ReadProblem(), "not an ordinary file (a folder)");
+        EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "convoy.ini"));
+    }
+    {
+        SCOPED_TRACE("a FIFO, which no reader or writer may wait for");
+        TempFolder dir;
+        ASSERT_EQ(mkfifo((dir.Path() + "convoy.ini").c_str(), 0600), 0);
+        refuses(dir.Path() + "convoy.ini");
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.Path() + "convoy.ini"));
+    }
+}
+
+TEST(IniFile, AWriteFailsWhenTheLockCannotBeHad)
+{
+    TempFolder dir;
+    const std::string file = dir.Write("s.ini", "[General]\nA=1\n");
+    TFileLock::SetWaitLimit(std::chrono::milliseconds(100));
+    {
+        // Another program holds the file for longer than a writer waits.
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        EXPECT_FALSE(TIniFile(file).WriteString("General", "B", "2"));
+        EXPECT_EQ(TIniFile::LastWriteError(), "another program holds the file locked");
+        EXPECT_EQ(TempFolder::Read(file), "[General]\nA=1\n");
+        close(fd);
+    }
+    EXPECT_TRUE(TIniFile(file).WriteString("General", "B", "2"));
+    EXPECT_EQ(TIniFile::LastWriteError(), "");
+    TFileLock::SetWaitLimit(std::chrono::seconds(10));
+    EXPECT_EQ(TempFolder::Read(file), "[General]\nA=1\nB=2\n");
+}
+
+TEST(IniFile, AValueEndsAtAZeroByte)
+{
+    TempFolder dir;
+    TIniFile ini(dir.Write("s.ini", std::string("[General]\nOutputPath=/music/out/\0/elsewhere\n", 44)));
+    EXPECT_EQ(ini.ReadString("General", "OutputPath", ""), "/music/out/");
 }
 
 TEST(IniFile, ALinkedFileIsWrittenThroughAndKeepsItsPermissions)
