@@ -39,6 +39,12 @@ std::string TFFmpeg::ErrorMessage() const
     return FErrorMessage;
 }
 
+std::string TFFmpeg::WrittenFileName() const
+{
+    std::lock_guard lock(FMessageLock);
+    return FWrittenFileName;
+}
+
 void TFFmpeg::Log(TEngineLogLevel level, const std::string& text)
 {
     FFLogger().LogMessage(this, static_cast<TLogLevel>(level), text);
@@ -253,6 +259,8 @@ bool TFFmpeg::SetUpOutput()
     }
     if (OpenOutputFile(FOutputFileName) < 0)
         return false;
+    for (TOutputFile& target : FOutputTargets)
+        target.SetReplaceExisting(!FOutputRecord || OutputOptions.ReplaceExisting);
     if (FOutputRecord)
         ApplyOptionText(OutputOptions.ExtOptions, opNewStreams);
     return true;
@@ -341,6 +349,10 @@ void TFFmpeg::WorkerBody()
         if (!StopRequested()) {
             Reopen();
             FFinished = Transcode();
+            if (FFinished && !FOutputTargets.empty()) {
+                std::lock_guard lock(FMessageLock);
+                FWrittenFileName = FOutputTargets.front().FileName();
+            }
         }
     } catch (const std::exception& e) {
         Fail(e.what());

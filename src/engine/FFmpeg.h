@@ -58,6 +58,9 @@ public:
     bool Finished() const { return FFinished; }
     bool Exception() const { return FException; }
     std::string ErrorMessage() const;
+    // The name the output was written under once the task finished (it may
+    // differ from the one assigned, TOutputFile); empty before.
+    std::string WrittenFileName() const;
     bool HasWorker() const { return FHasWorker; }
     // Joins a worker that has returned, so that an ended task keeps no
     // thread (its stack) until it is discarded. Whether the task has no
@@ -96,6 +99,7 @@ private:
     int FThreadCount = 1;
     mutable std::mutex FMessageLock;
     std::string FErrorMessage;
+    std::string FWrittenFileName;  // guarded by FMessageLock
     std::mutex FThreadLock;  // guards FWorker, which an ending worker may set
     std::thread FWorker;
     std::thread FTerminateThread;

@@ -331,6 +331,14 @@ std::string TCustomMediaEncoder::LastErrMsg() const
     return FState->LastErrMsg;
 }
 
+std::string TCustomMediaEncoder::WrittenFileName(int index) const
+{
+    std::lock_guard listLock(FState->Tasks.Lock());
+    if (index < 0 || index >= FState->Tasks.Count())
+        return {};
+    return FState->Tasks.At(index).WrittenFileName();
+}
+
 int TCustomMediaEncoder::TaskCount() const
 {
     return FState->Tasks.Count();

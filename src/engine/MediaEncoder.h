@@ -87,6 +87,10 @@ public:
 
     std::string LastErrMsg() const;
     int TaskCount() const;
+    // The name a finished task's output was written under, which differs
+    // from the one assigned when that name was taken meanwhile (TOutputFile);
+    // empty while the task has not finished.
+    std::string WrittenFileName(int index) const;
 
     // The component's own probe, for a host that inspects a file before
     // queuing it.

@@ -8,9 +8,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
+#include <vector>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +27,53 @@ std::atomic<int (*)(int)> CloseCall{&::close};
 constexpr int IOBufferSize = 32768;
 constexpr char TempSuffix[] = ".part";
 constexpr size_t RandomLength = 6;
+constexpr char RandomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// The hook before the final rename, which task threads read.
+std::mutex HookLock;
+std::function<void(const std::string&)> BeforeFinalName;
+
+// The temporary files this process writes now, of every task thread.
+std::mutex InProgressLock;
+std::set<std::string> InProgress;
+
+void SetInProgress(const std::string& name, bool writing)
+{
+    std::lock_guard guard(InProgressLock);
+    if (writing)
+        InProgress.insert(name);
+    else
+        InProgress.erase(name);
+}
+
+// Whether a directory entry is named like our temporary files:
+// "NAME.xxxxxx.part" with six of the random letters.
+bool IsTemporaryName(const std::string& name)
+{
+    const size_t suffix = sizeof TempSuffix - 1;
+    if (name.size() < suffix + RandomLength + 2 || name.compare(name.size() - suffix, suffix, TempSuffix) != 0)
+        return false;
+    const size_t random = name.size() - suffix - RandomLength;
+    return name[random - 1] == '.'
+           && name.find_first_not_of(RandomLetters, random) == name.size() - suffix;
+}
+
+// Removes one temporary file when nobody holds its lock: a writer holds it
+// from the file's creation on, so a file that can be locked is a leftover.
+bool RemoveIfAbandoned(const std::string& fileName)
+{
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat held {};
+    struct stat named {};
+    bool removed = false;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0
+        && lstat(fileName.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = unlink(fileName.c_str()) == 0;
+    close(fd);
+    return removed;
+}
 
 struct TFileIO {
     int Fd;
@@ -48,12 +100,11 @@ int64_t SeekBytes(void* opaque, int64_t offset, int whence)
 
 std::string RandomText()
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    std::uniform_int_distribution<size_t> pick(0, sizeof RandomLetters - 2);
     std::string text;
     for (size_t i = 0; i < RandomLength; ++i)
-        text += letters[pick(generator)];
+        text += RandomLetters[pick(generator)];
     return text;
 }
 
@@ -87,6 +138,37 @@ void SetOutputFileCalls(const TOutputFileCalls& calls)
     CloseCall = calls.Close ? calls.Close : &::close;
 }
 
+void SetBeforeFinalNameHook(std::function<void(const std::string&)> hook)
+{
+    std::lock_guard guard(HookLock);
+    BeforeFinalName = std::move(hook);
+}
+
+int RemoveAbandonedTemporaries(const std::string& folder)
+{
+    const std::string base = TFileUtils::IncludeTrailingPathDelimiter(folder);
+    DIR* dir = opendir(base.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = readdir(dir))
+        if (IsTemporaryName(entry->d_name))
+            candidates.push_back(base + entry->d_name);
+    closedir(dir);
+    int removed = 0;
+    for (const std::string& candidate : candidates)
+        removed += RemoveIfAbandoned(candidate) ? 1 : 0;
+    return removed;
+}
+
+void RemoveTemporariesInProgress()
+{
+    std::lock_guard guard(InProgressLock);
+    for (const std::string& name : InProgress)
+        unlink(name.c_str());
+    InProgress.clear();
+}
+
 TOutputFile::TOutputFile(std::string libName)
     : FLibName(std::move(libName)), FFileName(FromLibFileName(FLibName))
 {
@@ -97,10 +179,13 @@ TOutputFile::TOutputFile(TOutputFile&& other) noexcept
       FFileName(std::move(other.FFileName)),
       FTempName(std::move(other.FTempName)),
       FFd(other.FFd),
+      FLockFd(other.FLockFd),
+      FReplaceExisting(other.FReplaceExisting),
       FInPlace(other.FInPlace),
       FOpen(other.FOpen)
 {
     other.FFd = -1;
+    other.FLockFd = -1;
     other.FOpen = false;
     other.FTempName.clear();
 }
@@ -110,8 +195,7 @@ TOutputFile::~TOutputFile()
     // The context's I/O is gone with its owner; what is left is the file.
     if (FFd >= 0)
         CloseCall.load()(FFd);
-    if (!FTempName.empty())
-        std::remove(FTempName.c_str());
+    DropTemporary(true);
 }
 
 int TOutputFile::CreateTemporary()
@@ -119,30 +203,58 @@ int TOutputFile::CreateTemporary()
     namespace fs = std::filesystem;
     const fs::path final(FFileName);
     const std::string stem = TempStem(final.filename().string());
-    const int fd = TFileUtils::CreateNewFile(
-        [&] { return (final.parent_path() / (stem + "." + RandomText() + TempSuffix)).string(); }, O_NOFOLLOW,
-        FTempName);
-    if (fd < 0)
-        return AVERROR(errno);
-    FFd = fd;
-    return 0;
+    const auto nextName = [&] { return (final.parent_path() / (stem + "." + RandomText() + TempSuffix)).string(); };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = TFileUtils::CreateNewFile(nextName, O_NOFOLLOW, FTempName);
+        if (fd < 0)
+            return AVERROR(errno);
+        // A cleaner of another run may have locked the new file before this
+        // writer could: it removes it, and this writer takes another name. A
+        // file system without advisory locks leaves the file unlocked.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            CloseCall.load()(fd);
+            FTempName.clear();
+            continue;
+        }
+        FFd = fd;
+        // The lock lives as long as one descriptor of the file is open; this
+        // one stays open after the writing one is closed, until the rename.
+        FLockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        SetInProgress(FTempName, true);
+        return 0;
+    }
+    return AVERROR(EEXIST);
+}
+
+void TOutputFile::DropTemporary(bool remove)
+{
+    if (FTempName.empty())
+        return;
+    if (remove)
+        unlink(FTempName.c_str());
+    SetInProgress(FTempName, false);
+    FTempName.clear();
+    if (FLockFd >= 0)
+        close(FLockFd);
+    FLockFd = -1;
 }
 
 int TOutputFile::Open(AVFormatContext* context)
 {
     if (FOpen)
         return 0;
-    // Only a plain file name gets the temporary scheme: the library's other
-    // protocols and special files are written as they are.
-    const bool address = FFileName == FLibName && IsLibraryAddress(FLibName);
-    struct stat info {};
-    const bool special = lstat(FFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode);
-    FInPlace = address || special;
+    // The library's protocol addresses are written as they are; a FIFO or a
+    // device at a file's name is refused: opening it may wait for ever.
+    FInPlace = FFileName == FLibName && IsLibraryAddress(FLibName);
     if (FInPlace) {
         const int opened = OpenFileIO(&context->pb, FLibName, AVIO_FLAG_WRITE, nullptr, nullptr);
         FOpen = opened >= 0;
         return opened < 0 ? opened : 0;
     }
+    struct stat info {};
+    if (lstat(FFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)
+        && !S_ISDIR(info.st_mode))
+        return AVERROR(EEXIST);
 
     if (const int created = CreateTemporary(); created < 0)
         return created;
@@ -199,12 +311,39 @@ int TOutputFile::Commit(AVFormatContext* context)
     int result = CloseIO(context);
     if (FInPlace)
         return result;
-    if (result >= 0 && std::rename(FTempName.c_str(), FFileName.c_str()) != 0)
-        result = AVERROR(errno);
-    if (result < 0)
-        std::remove(FTempName.c_str());
-    FTempName.clear();
+    if (result >= 0)
+        result = GiveFinalName();
+    DropTemporary(result < 0);
     return result;
+}
+
+int TOutputFile::GiveFinalName()
+{
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard guard(HookLock);
+        hook = BeforeFinalName;
+    }
+    if (hook)
+        hook(FFileName);
+    struct stat info {};
+    const bool exists = lstat(FFileName.c_str(), &info) == 0;
+    if (FReplaceExisting && (!exists || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        return std::rename(FTempName.c_str(), FFileName.c_str()) == 0 ? 0 : AVERROR(errno);
+    // The name is taken only while it is free, in one step: a file that
+    // another program (or another run) put there meanwhile stays.
+    int error = TFileUtils::RenameNoReplace(FTempName, FFileName);
+    if (error == EEXIST) {
+        const std::string written = TFileUtils::FirstFreeName(FFileName, [&](const std::string& name) {
+            error = TFileUtils::RenameNoReplace(FTempName, name);
+            return error == EEXIST;
+        });
+        if (error == 0) {
+            FFileName = written;
+            FLibName = ToLibFileName(written);
+        }
+    }
+    return error == 0 ? 0 : AVERROR(error);
 }
 
 void TOutputFile::Discard(AVFormatContext* context)
@@ -214,9 +353,8 @@ void TOutputFile::Discard(AVFormatContext* context)
     FOpen = false;
     CloseIO(context);
     if (FInPlace) {
-        // Only ever a special file or another protocol's address.
+        // Only ever another protocol's address.
         return;
     }
-    std::remove(FTempName.c_str());
-    FTempName.clear();
+    DropTemporary(true);
 }

@@ -77,6 +77,9 @@ struct TOutputOptions {
     bool BeforeHook = false;
     std::string HookRanges;
     bool Join = false;  // a task has one input, so this changes nothing
+    // Whether the finished output may replace a regular file at its name;
+    // when not, it takes the next free name (TOutputFile).
+    bool ReplaceExisting = true;
 
     std::string ExtOptions;
 };

@@ -4,6 +4,7 @@
 
 #include "EngineTestSupport.h"
 #include "MediaFixtures.h"
+#include "engine/MediaEncoder.h"
 #include "engine/OutputFile.h"
 #include "support/TempFolder.h"
 
@@ -12,9 +13,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -174,4 +179,149 @@ TEST_F(OutputFileTest, AFullFileSystemFailsTheTask)
     umount2(mountPoint.c_str(), MNT_DETACH);
     EXPECT_EQ(error, mountPoint + "out.wav: No space left on device");
     EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+namespace {
+
+// What stands at an output's name, put there by a test.
+enum TThing { tNothing, tFile, tFolder, tFifo, tDanglingLink };
+
+void Put(TThing thing, const std::string& name)
+{
+    switch (thing) {
+    case tNothing: break;
+    case tFile: std::ofstream(name) << "theirs"; break;
+    case tFolder: fs::create_directory(name); break;
+    case tFifo: mkfifo(name.c_str(), 0600); break;
+    case tDanglingLink: fs::create_symlink("nowhere", name); break;
+    }
+}
+
+// The end of one task of the encoding component, run on this thread.
+struct TTaskEnd {
+    bool Finished = false;
+    std::string Message;
+    std::string Written;  // the name the output was given
+};
+
+TTaskEnd RunTask(const std::string& output, bool replaceExisting)
+{
+    TMediaEncoder encoder;
+    TTaskEnd end;
+    encoder.OnTerminate = [&](int index, bool finished, bool, const std::string& message) {
+        if (index == 0) {
+            end.Finished = finished;
+            end.Message = message;
+        }
+    };
+    const int index = encoder.QueueInput(StereoWav());
+    EXPECT_EQ(index, 0) << encoder.LastErrMsg();
+    TOutputOptions options;
+    options.ReplaceExisting = replaceExisting;
+    EXPECT_TRUE(encoder.AssignOutput(index, output, &options)) << encoder.LastErrMsg();
+    encoder.StartTasks(0);
+    end.Written = encoder.WrittenFileName(index);
+    return end;
+}
+
+// The hook before the final rename for the life of the object.
+class TBeforeFinalName {
+public:
+    explicit TBeforeFinalName(std::function<void(const std::string&)> hook)
+    {
+        SetBeforeFinalNameHook(std::move(hook));
+    }
+    ~TBeforeFinalName() { SetBeforeFinalNameHook(nullptr); }
+    TBeforeFinalName(const TBeforeFinalName&) = delete;
+    TBeforeFinalName& operator=(const TBeforeFinalName&) = delete;
+};
+
+}  // namespace
+
+TEST_F(OutputFileTest, TheFinishedFileReplacesOnlyWhatItMayAndElseTakesTheNextFreeName)
+{
+    // What another program puts at the name, before the run or while the
+    // file is written (just before its final rename); whether replacing is
+    // allowed; the name the result gets.
+    const struct {
+        const char* Case;
+        TThing Thing;
+        bool BeforeRun;
+        bool Replace;
+        const char* Written;  // empty: the task fails
+    } cases[] = {
+        {"free", tNothing, false, false, "out.wav"},
+        {"a file appears", tFile, false, false, "out[1].wav"},
+        {"a folder appears", tFolder, false, false, "out[1].wav"},
+        {"a dangling link appears", tDanglingLink, false, false, "out[1].wav"},
+        {"a file appears, replacing allowed", tFile, false, true, "out.wav"},
+        {"a folder appears, replacing allowed", tFolder, false, true, "out[1].wav"},
+        {"a FIFO appears, replacing allowed", tFifo, false, true, "out[1].wav"},
+        {"a FIFO is there, replacing allowed", tFifo, true, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const TempFolder folder;
+        const std::string out = folder.Path() + "out.wav";
+        if (c.BeforeRun)
+            Put(c.Thing, out);
+        const TBeforeFinalName hook([&](const std::string& name) {
+            if (!c.BeforeRun && name == out)
+                Put(c.Thing, out);
+        });
+        const TTaskEnd end = RunTask(out, c.Replace);
+        if (*c.Written == 0) {
+            // Opening a FIFO for writing would wait for a reader for ever.
+            EXPECT_FALSE(end.Finished);
+            EXPECT_EQ(end.Message, "Could not open '" + out + "': File exists");
+            EXPECT_TRUE(fs::is_fifo(out));
+            EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"out.wav"});
+            continue;
+        }
+        EXPECT_TRUE(end.Finished) << end.Message;
+        EXPECT_EQ(end.Written, folder.Path() + c.Written);
+        EXPECT_TRUE(ProbeMedia(end.Written).Ok);
+        if (c.Thing == tFile && !c.Replace) {
+            EXPECT_EQ(TempFolder::Read(out), "theirs");
+        }
+        if (c.Thing == tFolder || c.Thing == tFifo || c.Thing == tDanglingLink) {
+            EXPECT_EQ(fs::symlink_status(out).type(), c.Thing == tFolder  ? fs::file_type::directory
+                                                      : c.Thing == tFifo ? fs::file_type::fifo
+                                                                         : fs::file_type::symlink);
+        }
+        // Nothing but the result and what the other program made.
+        EXPECT_EQ(FilesIn(folder.Path()).size(), c.Thing == tNothing || std::string(c.Written) == "out.wav" ? 1u : 2u);
+    }
+}
+
+TEST_F(OutputFileTest, LeftoversOfAWriterThatIsGoneAreRemovedAndFilesBeingWrittenStay)
+{
+    const std::string folder = Folder.Path();
+    const std::string leftover = Folder.Write("song.wav.k3j9x2.part", "half a file");
+    // Another process writing: it holds the file's lock.
+    const std::string written = Folder.Write("clip.mp4.a1b2c3.part", "being written");
+    const int writer = open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+    // Names that are not of our pattern, and things that are no files.
+    for (const char* name : {"a.ABCDEF.part", "b.part", "c.abc12.part", "d.abcdefg.part", ".abcdef.part"})
+        Folder.Write(name, "not ours");
+    fs::create_directory(folder + "e.abcdef.part");
+    fs::create_symlink(written, folder + "f.abcdef.part");
+
+    EXPECT_EQ(RemoveAbandonedTemporaries(folder), 1);
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{".abcdef.part", "a.ABCDEF.part", "b.part", "c.abc12.part",
+                                                         "clip.mp4.a1b2c3.part", "d.abcdefg.part", "e.abcdef.part",
+                                                         "f.abcdef.part"}));
+    close(writer);
+
+    // A conversion of this process, complete but not yet renamed, keeps its
+    // file; the writer that closed above is gone now.
+    int removedMeanwhile = -1;
+    const TBeforeFinalName hook([&](const std::string&) { removedMeanwhile = RemoveAbandonedTemporaries(folder); });
+    const TTaskEnd end = RunTask(folder + "out.wav", false);
+    EXPECT_TRUE(end.Finished) << end.Message;
+    EXPECT_EQ(removedMeanwhile, 1);
+    EXPECT_FALSE(fs::exists(written));
+    EXPECT_TRUE(ProbeMedia(folder + "out.wav").Ok);
 }
