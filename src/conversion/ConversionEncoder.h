@@ -36,6 +36,9 @@ public:
     virtual void StopAll(bool wait) = 0;
 
     virtual std::string LastErrMsg() const = 0;
+    // The name a finished task's output was written under (empty: the one
+    // it was assigned).
+    virtual std::string WrittenFileName(int /*index*/) const { return {}; }
 
     // Empty functions detach the handlers.
     virtual void SetEvents(TProgressEvent onProgress, TTerminateEvent onTerminate) = 0;

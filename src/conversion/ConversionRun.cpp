@@ -3,6 +3,7 @@
 #include "app/Options.h"
 #include "app/ToBeConvertedFile.h"
 #include "conversion/OvxConversionUtils.h"
+#include "engine/OutputFile.h"
 #include "i18n/OvxMessages.h"
 #include "probe/AVProbe.h"
 #include "profiles/Profile.h"
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <set>
 #include <numeric>
 
 namespace {
@@ -133,7 +136,15 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
 
     TOutputOptions output;
     FSettings.FillOutputOptions(*file.Profile(), probe, output);
+    output.ReplaceExisting = TOptions::OverwritesExistingFile(FSettings.DestFileExistAction);
     const std::string outputName = names.Make(FSettings.OutputPath(), input.FileName, output.FileExt);
+    // A name the folder cannot hold fails before anything is converted.
+    if (const int tooLong = TFileUtils::CheckNameLength(outputName)) {
+        FEncoder->DiscardTask(index);
+        names.Release(outputName);
+        Skip(sourceIndex, outputName + ": " + std::strerror(tooLong));
+        return;
+    }
     output.FileName = outputName;
     if (!FEncoder->AssignOutput(index, outputName, &output)) {
         const std::string reason = FEncoder->LastErrMsg();
@@ -169,6 +180,13 @@ void TConversionRun::Start()
     if (FStarted)
         return;
     FStarted = true;
+    // What a run that was killed left in the output folders goes now; files
+    // that another run still writes stay.
+    std::set<std::string> folders;
+    for (const TConvertingRow& row : FRows)
+        folders.insert(TFileUtils::ExtractFilePath(row.OutputFileName));
+    for (const std::string& folder : folders)
+        RemoveAbandonedTemporaries(folder);
     if (FRows.empty()) {
         // The component starts nothing and reports nothing for an empty run.
         EndRun();
@@ -265,6 +283,9 @@ void TConversionRun::EncoderTerminate(int index, bool finished, const std::strin
         return;
     ++FTerminated;
     if (finished) {
+        // The planned name may have been taken while the file was written.
+        if (const std::string written = FEncoder->WrittenFileName(index); !written.empty())
+            row.OutputFileName = written;
         row.Result = TConvertingRow::crFinished;
         row.Percent = 100;
         FDoneDurations[static_cast<size_t>(index)] = FFileDurations[static_cast<size_t>(index)];

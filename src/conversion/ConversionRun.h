@@ -23,7 +23,7 @@ struct TConvertingRow {
     std::string Target;        // the profile's short name
     std::string State;         // "Wait", "42%", "n/a", "Finish" or "Error" (translated)
     std::string SourceFileName;
-    std::string OutputFileName;
+    std::string OutputFileName;  // planned; once finished, the name written
     int SourceIndex = -1;      // position in the source list
     TResult Result = crWaiting;
     int Percent = 0;           // as the state shows it; -1 for "n/a"
@@ -68,7 +68,9 @@ public:
 
     void SetEvents(TConversionRunEvents events) { FEvents = std::move(events); }
 
-    // Starts the tasks, Jobs at a time. A run without tasks ends at once.
+    // Starts the tasks, Jobs at a time, after removing the temporary files
+    // that killed runs left in the output folders. A run without tasks ends
+    // at once.
     void Start();
     void Pause();
     void Resume();

@@ -4,8 +4,8 @@
 #include "util/StrUtils.h"
 
 #include <algorithm>
-#include <string_view>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -18,13 +18,15 @@ std::string Key(const std::string& fileName)
     return (error ? fs::path(fileName) : absolute).lexically_normal().string();
 }
 
-// The index rule of TFileUtils::MakeUniqueFileName: an integer that the
-// name's "[...]" holds.
-bool IsIndex(std::string_view text)
+// Whether an output may be given this name as it stands. Under "Overwrite"
+// only a regular file (or a link) is replaced; a folder, FIFO or device at
+// the name is never written into.
+bool Occupied(const std::string& fileName, bool overwrite)
 {
-    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
-        text.remove_prefix(1);
-    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string_view::npos;
+    struct stat info {};
+    if (lstat(fileName.c_str(), &info) != 0)
+        return false;
+    return !overwrite || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode));
 }
 
 }  // namespace
@@ -39,10 +41,7 @@ std::string TOutputFileNames::Make(const std::string& folder, const std::string&
 {
     std::string name = TFileUtils::IncludeTrailingPathDelimiter(folder)
                        + TFileUtils::ChangeFileExt(TFileUtils::ExtractFileName(sourceFileName), fileExt);
-    const bool taken = FOverwrite ? IsTakenByRun(name) || IsSourceFile(name)
-                                  : IsTakenByRun(name) || TFileUtils::FileExists(name)
-                                        || TFileUtils::DirectoryExists(name);
-    if (taken)
+    if (IsTakenByRun(name) || Occupied(name, FOverwrite) || (FOverwrite && IsSourceFile(name)))
         name = MakeUnique(name);
     FTaken.insert(Key(name));
     return name;
@@ -71,18 +70,7 @@ bool TOutputFileNames::IsSourceFile(const std::string& fileName) const
 
 std::string TOutputFileNames::MakeUnique(const std::string& fileName) const
 {
-    const std::string ext = TFileUtils::ExtractFileExt(fileName);
-    std::string stem = fileName.substr(0, fileName.size() - ext.size());
-    const size_t nameStart = TFileUtils::ExtractFilePath(stem).size();
-    if (!stem.empty() && stem.back() == ']') {
-        const size_t open = stem.find('[', nameStart);
-        if (open != std::string::npos && open > nameStart && IsIndex(std::string_view(stem).substr(open + 1, stem.size() - open - 2)))
-            stem.erase(open);
-    }
-    std::string candidate = stem + ext;
-    for (int n = 1; IsTakenByRun(candidate) || TFileUtils::FileExists(candidate)
-                    || TFileUtils::DirectoryExists(candidate);
-         ++n)
-        candidate = FormatText("%s[%d]%s", stem.c_str(), n, ext.c_str());
-    return candidate;
+    return TFileUtils::FirstFreeName(fileName, [this](const std::string& name) {
+        return IsTakenByRun(name) || Occupied(name, false);
+    });
 }

@@ -6,13 +6,19 @@
 
 // Names the output files of one run under the existing-file policy.
 //
-// "Rename" gives a name that no file has yet; "Overwrite" keeps the plain
-// name, so that the encoder replaces what is there. Under both, a name that
-// an earlier file of the same run was given counts as taken, so that two
-// sources never write one output; and under "Overwrite" a name that is one of
-// the run's own source files is made unique too, so that no source is ever
-// written over. Unique names follow TFileUtils::MakeUniqueFileName: a "[n]"
-// ending the base name is dropped, then "[1]", "[2]", ... is tried.
+// "Rename" gives a name that nothing (file, folder, link) has yet;
+// "Overwrite" keeps the plain name when it is free or a regular file (or a
+// link), so that the finished output replaces it, and makes it unique when a
+// folder, FIFO or device is there. Under both, a name that an earlier file of
+// the same run was given counts as taken, so that two sources never write one
+// output; and under "Overwrite" a name that is one of the run's own source
+// files is made unique too, so that no source is ever written over. Unique
+// names follow TFileUtils::FirstFreeName: a "[n]" ending the base name is
+// dropped, then "[1]", "[2]", ... is tried.
+//
+// The names are only planned here: the output takes its name when it is
+// complete, and under "Rename" it then takes the next free name if another
+// program has taken the planned one meanwhile (TOutputFile).
 class TOutputFileNames {
 public:
     TOutputFileNames(bool overwrite, std::vector<std::string> sourceFiles);

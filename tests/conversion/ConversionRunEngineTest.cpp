@@ -1,6 +1,7 @@
 #include "ConversionTestSupport.h"
 
 #include "conversion/MediaEncoderAdapter.h"
+#include "engine/OutputFile.h"
 #include "util/FileUtils.h"
 
 #include <QJsonArray>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 // The run with the real encoding component: events arrive on its threads and
 // reach the rows on this one; a run closed half-way leaves no partial output.
@@ -92,4 +95,59 @@ TEST_F(ConversionEngineTest, ClosingHalfWayStopsTheTasksAndLeavesNoPartialOutput
     // The task under way removed what it had written, the other never
     // started: nothing is left.
     EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+}
+
+TEST_F(ConversionEngineTest, AFileThatAppearsAtTheNameWhileConvertingStays)
+{
+    list.Add(Source("tone.wav", "a.wav"), ShippedProfile("MP3.xml"));
+    auto run = MakeEngineRun();
+    ASSERT_EQ(run->Rows().size(), 1u);
+    ASSERT_EQ(run->Rows()[0].OutputFileName, out.Path() + "a.mp3");
+    // Another program writes a file at the name while the output is made.
+    SetBeforeFinalNameHook([&](const std::string& name) { std::ofstream(name) << "the user's own"; });
+    std::string finishedAs;
+    run->SetEvents({[&](int row) { finishedAs = run->Rows()[row].OutputFileName; }, nullptr, nullptr});
+    run->Start();
+    const bool ended = TSyncCall::WaitWhileServing([&] { return run->Ended(); }, std::chrono::seconds(120));
+    SetBeforeFinalNameHook(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run->Rows()[0].Result, TConvertingRow::crFinished);
+    EXPECT_EQ(run->Rows()[0].OutputFileName, out.Path() + "a[1].mp3");
+    EXPECT_EQ(finishedAs, out.Path() + "a[1].mp3");  // the row said so when it finished
+    EXPECT_EQ(TempFolder::Read(out.Path() + "a.mp3"), "the user's own");
+    EXPECT_EQ(MediaFixtures::FFprobe(out.Path() + "a[1].mp3")["format"].toObject()["format_name"].toString(), "mp3");
+}
+
+TEST_F(ConversionEngineTest, TwoRunsIntoOneFolderKeepBothResults)
+{
+    // a/song.wav and b/song.wav: both runs plan song.mp3, as neither output
+    // exists while they are built.
+    std::filesystem::create_directories(in.Path() + "a");
+    std::filesystem::create_directories(in.Path() + "b");
+    list.Add(Source("tone.wav", "a/song.wav"), ShippedProfile("MP3.xml"));
+    TToBeConvertedFileList second;
+    second.Add(Source("tone.flac", "b/song.flac"), ShippedProfile("MP3.xml"));
+    auto first = MakeEngineRun();
+    TConversionSettings settings = Settings();
+    settings.FillOutputOptions = TConversionSettings::ProfileOutputOptions;
+    TConversionRun other(second, TMediaEncoderAdapter::Create(), settings, 100);
+    ASSERT_EQ(first->Rows().size(), 1u);
+    ASSERT_EQ(other.Rows().size(), 1u);
+    ASSERT_EQ(first->Rows()[0].OutputFileName, other.Rows()[0].OutputFileName);
+
+    first->Start();
+    other.Start();
+    ASSERT_TRUE(TSyncCall::WaitWhileServing([&] { return first->Ended() && other.Ended(); },
+                                            std::chrono::seconds(120)));
+    EXPECT_EQ(first->Rows()[0].Result, TConvertingRow::crFinished);
+    EXPECT_EQ(other.Rows()[0].Result, TConvertingRow::crFinished);
+    const std::set<std::string> written{first->Rows()[0].OutputFileName, other.Rows()[0].OutputFileName};
+    EXPECT_EQ(written, (std::set<std::string>{out.Path() + "song.mp3", out.Path() + "song[1].mp3"}));
+    // Each result is the one of its source: the durations tell them apart.
+    const auto seconds = [](const std::string& file) {
+        return MediaFixtures::FFprobe(file)["format"].toObject()["duration"].toString().toDouble();
+    };
+    EXPECT_NEAR(seconds(first->Rows()[0].OutputFileName), seconds(list.Items(0)->FileName()), 0.1);
+    EXPECT_NEAR(seconds(other.Rows()[0].OutputFileName), seconds(second.Items(0)->FileName()), 0.1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), {}), 2);
 }

@@ -418,3 +418,42 @@ TEST(OvxUtils, InputOptionsFromProbeTakeTheProbesNameAndForcedFormat)
     ASSERT_TRUE(probe.LoadFile(wav));
     EXPECT_EQ(TOvxUtils::InputOptionsFromProbe(probe).FileFormat, "");
 }
+
+TEST_F(ConversionTest, AnOutputNameTheFolderCannotHoldIsSkippedBeforeAnythingConverts)
+{
+    // Source names of 255 and 254 bytes, the longest a folder takes: the
+    // first one's ".flac" output would be one byte too long.
+    const std::string tooLong(251, 's');
+    const std::string longest(250, 't');
+    list.Add(Source("tone.wav", tooLong + ".wav"), AudioProfile("flac"));
+    list.Add(Source("tone.wav", longest + ".wav"), AudioProfile("flac"));
+    auto run = MakeRun();
+    ASSERT_EQ(run->Rows().size(), 1u);
+    EXPECT_EQ(run->Rows()[0].OutputFileName, out.Path() + longest + ".flac");
+    ASSERT_EQ(run->Skipped().size(), 1u);
+    EXPECT_EQ(run->Skipped()[0].Reason, out.Path() + tooLong + ".flac: File name too long");
+    EXPECT_EQ(fake->Tasks.size(), 1u);
+
+    // A folder whose path leaves no room for the name.
+    std::string deep = out.Path();
+    while (deep.size() < 4100)
+        deep += std::string(200, 'd') + "/";
+    list.Clear();
+    list.Add(Source("tone.wav", "a.wav"), AudioProfile());
+    TConversionSettings settings = Settings();
+    settings.OutputPath = [deep] { return deep; };
+    auto deepRun = MakeRun(settings);
+    EXPECT_TRUE(deepRun->Rows().empty());
+    ASSERT_EQ(deepRun->Skipped().size(), 1u);
+    EXPECT_EQ(deepRun->Skipped()[0].Reason, deep + "a.mp3: File name too long");
+}
+
+TEST_F(ConversionTest, StartingRemovesWhatAKilledRunLeftInTheOutputFolder)
+{
+    list.Add(Source("tone.wav", "a.wav"), AudioProfile());
+    const std::string leftover = out.Write("b.mp3.x7k2q9.part", "half a file");
+    auto run = MakeRun();
+    EXPECT_TRUE(TFileUtils::FileExists(leftover));  // building writes nothing
+    run->Start();
+    EXPECT_FALSE(TFileUtils::FileExists(leftover));
+}

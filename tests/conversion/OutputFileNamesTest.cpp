@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
 // The existing-file policy: which name each source of one run gets.
 TEST(OutputFileNames, PolicyTable)
 {
@@ -56,5 +60,35 @@ TEST(OutputFileNames, ASourceIsNeverTheOutputAndReleasedNamesAreFreeAgain)
         EXPECT_EQ(second, folder.Path() + "a[2].mp3") << overwrite;
         names.Release(second);
         EXPECT_EQ(names.Make(folder.Path(), wav, ".mp3"), second) << overwrite;
+    }
+}
+
+TEST(OutputFileNames, OnlyARegularFileOrALinkIsEverReplaced)
+{
+    namespace fs = std::filesystem;
+    // What stands at the name, and the name each policy gives: "Rename"
+    // takes none that is there, "Overwrite" never a folder or a FIFO.
+    const struct {
+        const char* Kind;
+        std::function<void(const std::string& name)> Make;
+        const char* Rename;
+        const char* Overwrite;
+    } cases[] = {
+        {"a folder", [](const std::string& name) { fs::create_directory(name); }, "a[1].mp3", "a[1].mp3"},
+        {"a FIFO", [](const std::string& name) { mkfifo(name.c_str(), 0600); }, "a[1].mp3", "a[1].mp3"},
+        {"a link to a file", [](const std::string& name) { fs::create_symlink("/etc/hostname", name); }, "a[1].mp3",
+         "a.mp3"},
+        {"a dangling link", [](const std::string& name) { fs::create_symlink("nowhere", name); }, "a[1].mp3",
+         "a.mp3"},
+    };
+    for (const auto& c : cases) {
+        TempFolder in, out;
+        c.Make(out.Path() + "a.mp3");
+        const std::string source = in.Write("a.wav", "source");
+        for (const bool overwrite : {false, true}) {
+            TOutputFileNames names(overwrite, {source});
+            EXPECT_EQ(names.Make(out.Path(), source, ".mp3"), out.Path() + (overwrite ? c.Overwrite : c.Rename))
+                << c.Kind << (overwrite ? ", overwrite" : ", rename");
+        }
     }
 }
