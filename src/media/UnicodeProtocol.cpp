@@ -5,6 +5,7 @@
 #include "util/StrUtils.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -120,7 +121,21 @@ int OpenInputContext(AVFormatContext** context, const std::string& libFileName, 
             return AVERROR(ENOMEM);
     }
     InstallUnicodeIO(*context);
-    return AVFormatLib.avformat_open_input(context, libFileName.c_str(), format, options);
+    // A source is the file it names: the image demuxer would read "%d" in
+    // "shot%d.png" as a frame number and look for "shot1.png". Only a caller
+    // that forces that demuxer (or sets the pattern type) asks for a sequence.
+    AVDictionary* own = nullptr;
+    AVDictionary** dictionary = options ? options : &own;
+    const bool literal = !(format && std::strcmp(format->name, "image2") == 0)
+                         && !AVUtilLib.av_dict_get(*dictionary, "pattern_type", nullptr, 0);
+    if (literal)
+        AVUtilLib.av_dict_set(dictionary, "pattern_type", "none", 0);
+    const int opened = AVFormatLib.avformat_open_input(context, libFileName.c_str(), format, dictionary);
+    // What no demuxer took goes back to the caller without the entry added here.
+    if (literal)
+        AVUtilLib.av_dict_set(dictionary, "pattern_type", nullptr, 0);
+    AVUtilLib.av_dict_free(&own);
+    return opened;
 }
 
 int OpenFileIO(AVIOContext** io, const std::string& libFileName, int flags, const AVIOInterruptCB* interrupt,

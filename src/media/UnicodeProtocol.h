@@ -51,6 +51,8 @@ void InstallUnicodeIO(AVFormatContext* context);
 
 // avformat_open_input for a library file name (ToLibFileName): allocates the
 // context when *context is null, installs the protocol and opens the input.
+// The name is taken as it stands, never as an image-sequence pattern, unless
+// `format` is the image demuxer or `options` set its "pattern_type".
 // Gives the library's result; on failure *context is freed and null, as the
 // library does.
 int OpenInputContext(AVFormatContext** context, const std::string& libFileName, const AVInputFormat* format,

@@ -1,12 +1,14 @@
 #include "media/UnicodeProtocol.h"
 #include "media/EntryPoints.h"
 #include "media/FFmpegLoader.h"
+#include "support/MadeMedia.h"
 #include "support/TempFolder.h"
 #include "util/FileUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 TEST(UnicodeProtocol, NamesAndURLs)
 {
@@ -90,4 +92,38 @@ TEST_F(UnicodeProtocolFiles, OutputIOWritesThroughAURL)
     ASSERT_EQ(OpenFileIO(&io, folder.Path() + "plain.bin", AVIO_FLAG_WRITE, nullptr, nullptr), 0);
     EXPECT_EQ(AVFormatLib.avio_closep(&io), 0);
     EXPECT_TRUE(TFileUtils::FileExists(folder.Path() + "plain.bin"));
+}
+
+TEST_F(UnicodeProtocolFiles, ASourceNameIsNoImageSequenceUnlessTheCallerAsksForOne)
+{
+    // Frames 1 and 2 of a sequence, and a file whose own name has "%d".
+    const std::filesystem::path made = std::string(CONVOY_TEST_DATA_DIR) + "/media";
+    const std::string frame = MadeMedia(made, "frame.png", {"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1"});
+    for (const char* name : {"shot%d.png", "shot1.png", "shot2.png", "Ünï %03d.png"})
+        std::filesystem::copy_file(frame, folder.Path() + name);
+    const struct {
+        const char* Case;
+        std::string Name;  // as the library takes it
+        const char* Format;
+        int64_t Frames;  // that the demuxer finds
+    } cases[] = {
+        {"a plain name", folder.Path() + "shot%d.png", nullptr, 1},
+        {"a name for the protocol", EncodeUnicodeURL(folder.Path() + "Ünï %03d.png"), nullptr, 1},
+        {"the image demuxer asked for", folder.Path() + "shot%d.png", "image2", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        AVFormatContext* context = nullptr;
+        const AVInputFormat* format = c.Format ? AVFormatLib.av_find_input_format(c.Format) : nullptr;
+        ASSERT_EQ(OpenInputContext(&context, c.Name, format, nullptr), 0);
+        int64_t frames = 0;
+        AVPacket* packet = AVCodecLib.av_packet_alloc();
+        while (AVFormatLib.av_read_frame(context, packet) >= 0) {
+            ++frames;
+            AVCodecLib.av_packet_unref(packet);
+        }
+        AVCodecLib.av_packet_free(&packet);
+        AVFormatLib.avformat_close_input(&context);
+        EXPECT_EQ(frames, c.Frames);
+    }
 }
