@@ -1,15 +1,20 @@
 #include "app/Options.h"
 
 #include "app/AppInfo.h"
+#include "i18n/OvxMessages.h"
 #include "util/FileUtils.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
 constexpr std::string_view General = "General";
 
 TOptions* sharedInstance = nullptr;
+
+std::mutex HandlerLock;
+std::function<void(const std::string&)> ProblemHandler;
 
 struct TInstanceCleanup {
     ~TInstanceCleanup() { TOptions::ResetInstance(); }
@@ -35,6 +40,34 @@ TOptions::TOptions(const std::string& fileName)
 {
 }
 
+std::string TOptions::ReadProblem() const
+{
+    const std::string problem = FIni.ReadProblem();
+    return problem.empty() ? problem : TOvxRSStore::Instance().SettingsUnreadable(FIni.FileName(), problem);
+}
+
+void TOptions::SetProblemHandler(std::function<void(const std::string&)> handler)
+{
+    std::lock_guard guard(HandlerLock);
+    ProblemHandler = std::move(handler);
+}
+
+void TOptions::Written(bool ok) const
+{
+    // A file that cannot be read refuses every write; the user was told so
+    // once, at the start.
+    if (ok || !FIni.ReadProblem().empty())
+        return;
+    const std::string message = TOvxRSStore::Instance().SettingsNotSaved(FIni.FileName(), TIniFile::LastWriteError());
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard guard(HandlerLock);
+        handler = ProblemHandler;
+    }
+    if (handler)
+        handler(message);
+}
+
 bool TOptions::CheckForUpdatesAtStartup() const
 {
     return FIni.ReadBool(General, "CheckForUpdatesAtStartup", true);
@@ -42,7 +75,7 @@ bool TOptions::CheckForUpdatesAtStartup() const
 
 void TOptions::SetCheckForUpdatesAtStartup(bool value)
 {
-    FIni.WriteBool(General, "CheckForUpdatesAtStartup", value);
+    Written(FIni.WriteBool(General, "CheckForUpdatesAtStartup", value));
 }
 
 TDateTime TOptions::CheckForUpdatesNextDate() const
@@ -52,7 +85,7 @@ TDateTime TOptions::CheckForUpdatesNextDate() const
 
 void TOptions::SetCheckForUpdatesNextDate(TDateTime value)
 {
-    FIni.WriteInteger(General, "CheckForUpdatesNextDate", static_cast<int64_t>(std::trunc(value)));
+    Written(FIni.WriteInteger(General, "CheckForUpdatesNextDate", static_cast<int64_t>(std::trunc(value))));
 }
 
 int TOptions::DestFileExistAction() const
@@ -62,7 +95,7 @@ int TOptions::DestFileExistAction() const
 
 void TOptions::SetDestFileExistAction(int value)
 {
-    FIni.WriteInteger(General, "DestFileExistAction", value);
+    Written(FIni.WriteInteger(General, "DestFileExistAction", value));
 }
 
 std::string TOptions::LastUsedProfile() const
@@ -72,7 +105,7 @@ std::string TOptions::LastUsedProfile() const
 
 void TOptions::SetLastUsedProfile(const std::string& value)
 {
-    FIni.WriteString(General, "LastUsedProfile", value);
+    Written(FIni.WriteString(General, "LastUsedProfile", value));
 }
 
 bool TOptions::OpenOutputFolderAfterConversion() const
@@ -82,7 +115,7 @@ bool TOptions::OpenOutputFolderAfterConversion() const
 
 void TOptions::SetOpenOutputFolderAfterConversion(bool value)
 {
-    FIni.WriteBool(General, "OpenOutputFolderAfterConversion", value);
+    Written(FIni.WriteBool(General, "OpenOutputFolderAfterConversion", value));
 }
 
 std::string TOptions::DefaultOutputPath()
@@ -117,7 +150,7 @@ std::string TOptions::PlannedOutputPath() const
 
 void TOptions::SetOutputPath(const std::string& value)
 {
-    FIni.WriteString(General, "OutputPath", value);
+    Written(FIni.WriteString(General, "OutputPath", value));
 }
 
 bool TOptions::PreviewMute() const
@@ -127,7 +160,7 @@ bool TOptions::PreviewMute() const
 
 void TOptions::SetPreviewMute(bool value)
 {
-    FIni.WriteBool(General, "PreviewMute", value);
+    Written(FIni.WriteBool(General, "PreviewMute", value));
 }
 
 bool TOptions::ShutDownComputerAfterConversion() const
@@ -137,7 +170,7 @@ bool TOptions::ShutDownComputerAfterConversion() const
 
 void TOptions::SetShutDownComputerAfterConversion(bool value)
 {
-    FIni.WriteBool(General, "ShutDownComputerAfterConversion", value);
+    Written(FIni.WriteBool(General, "ShutDownComputerAfterConversion", value));
 }
 
 bool TOptions::OverwritesExistingFile(int destFileExistAction)

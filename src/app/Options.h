@@ -3,13 +3,16 @@
 #include "util/DBUtils.h"
 #include "util/IniFile.h"
 
+#include <functional>
 #include <string>
 
 // The user's settings, section "General" of the settings file in the data
 // folder. Nothing is kept in memory: every read goes to the file and every
 // write reaches it at once, so the news thread and the UI thread never
-// disagree. Missing or non-numeric values read as their defaults; write
-// failures are not reported.
+// disagree. Missing or non-numeric values read as their defaults, and so do
+// all values of a file that cannot be read, which no write then replaces
+// (ReadProblem tells the front ends, which say so once). A write that fails
+// goes to the problem handler.
 class TOptions {
 public:
     static TOptions& Instance();
@@ -18,6 +21,13 @@ public:
     static void ResetInstance();
 
     const std::string& FileName() const { return FIni.FileName(); }
+
+    // Why the settings file cannot be read, as a message for the user (with
+    // the file's name); empty when it can be, or does not exist yet.
+    std::string ReadProblem() const;
+    // Receives the message of every write that failed, on the writing thread
+    // (the news thread writes too); empty: none. Set by the front end.
+    static void SetProblemHandler(std::function<void(const std::string& message)> handler);
 
     bool CheckForUpdatesAtStartup() const;  // default true
     void SetCheckForUpdatesAtStartup(bool value);
@@ -58,6 +68,8 @@ public:
 
 private:
     explicit TOptions(const std::string& fileName);
+    // Reports a failed write.
+    void Written(bool ok) const;
 
     TIniFile FIni;
 };

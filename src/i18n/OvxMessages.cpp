@@ -59,6 +59,11 @@ const TMessageTable& TOvxRSStore::Messages()
         {"VerifyDecodeErrorFmt", "stream #%0:s fails to decode after %1:s s: %2:s"},
         {"VerifyNothingDecoded", "the output holds no audio or video that decodes"},
         {"VerifyDurationFmt", "the output lasts %0:s s instead of %1:s s"},
+        // the settings file
+        {"SettingsUnreadableFmt",
+         "The settings file '%0:s' cannot be read (%1:s). The program works with the default settings and leaves "
+         "the file as it is."},
+        {"SettingsNotSavedFmt", "The settings could not be saved to '%0:s': %1:s"},
     };
     return messages;
 }
@@ -83,3 +88,13 @@ std::string TOvxRSStore::ProfileAlreadyExists() const { return Get("ProfileAlrea
 std::string TOvxRSStore::SaveProfileAsCaption() const { return Get("SaveProfileAsCaption"); }
 std::string TOvxRSStore::RenameProfileCaption() const { return Get("RenameProfileCaption"); }
 std::string TOvxRSStore::QueryDeleteFmt() const { return Get("QueryDeleteFmt"); }
+
+std::string TOvxRSStore::SettingsUnreadable(const std::string& fileName, const std::string& reason) const
+{
+    return TlxMessageFormat::Format(Get("SettingsUnreadableFmt"), {fileName, reason});
+}
+
+std::string TOvxRSStore::SettingsNotSaved(const std::string& fileName, const std::string& reason) const
+{
+    return TlxMessageFormat::Format(Get("SettingsNotSavedFmt"), {fileName, reason});
+}

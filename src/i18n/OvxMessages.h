@@ -23,6 +23,10 @@ public:
     std::string SaveProfileAsCaption() const;
     std::string RenameProfileCaption() const;
     std::string QueryDeleteFmt() const;
+    // The settings file cannot be read / a setting could not be written;
+    // the file's name and the system's reason filled in.
+    std::string SettingsUnreadable(const std::string& fileName, const std::string& reason) const;
+    std::string SettingsNotSaved(const std::string& fileName, const std::string& reason) const;
 
     // Any message of the table by key.
     std::string Get(std::string_view key) const;

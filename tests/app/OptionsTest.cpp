@@ -1,8 +1,14 @@
 #include "app/Options.h"
+#include "util/FileLock.h"
 #include "util/FileUtils.h"
 #include "util/IniFile.h"
 
 #include "AppTestFolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 using OptionsTest = AppTestFolder;
 
@@ -103,4 +109,42 @@ TEST_F(OptionsTest, DefaultOutputFolderUsesTheTranslatedProductName)
     program.Write("Language/English/Local.ini", "[General]\nProductName=Convoy Deluxe\n");
     EXPECT_EQ(TOptions::DefaultOutputPath(), home.Path() + "Documents/Convoy Deluxe/Output/");
     EXPECT_EQ(TOptions::Instance().FileName(), DataFolder() + "convoy.ini");
+}
+
+TEST_F(OptionsTest, AStoredFolderWithAZeroByteIsTheFolderBeforeIt)
+{
+    const std::string folder = home.Path() + "music/";
+    home.Write("config/Convoy/convoy.ini", "[General]\nOutputPath=" + folder + std::string(1, '\0') + "x/\n");
+    EXPECT_EQ(TOptions::Instance().OutputPath(), folder);
+    EXPECT_EQ(TOptions::Instance().PlannedOutputPath(), folder);
+}
+
+TEST_F(OptionsTest, AFileThatCannotBeReadIsToldOnceAndNoWriteReportsOnIt)
+{
+    std::vector<std::string> reported;
+    TOptions::SetProblemHandler([&](const std::string& message) { reported.push_back(message); });
+    // A folder at the settings file's name: a read failure whatever the user.
+    std::filesystem::create_directories(DataFolder() + "convoy.ini");
+    auto& options = TOptions::Instance();
+    EXPECT_EQ(options.ReadProblem(), "The settings file '" + DataFolder() + "convoy.ini"
+                                         + "' cannot be read (not an ordinary file (a folder)). The program works "
+                                           "with the default settings and leaves the file as it is.");
+    EXPECT_EQ(options.DestFileExistAction(), 0);
+    options.SetPreviewMute(true);  // refused, and said at the start already
+    EXPECT_TRUE(reported.empty());
+
+    // A write that fails on a file that can be read is reported.
+    std::filesystem::remove(DataFolder() + "convoy.ini");
+    home.Write("config/Convoy/convoy.ini", "[General]\nPreviewMute=0\n");
+    EXPECT_EQ(options.ReadProblem(), "");
+    TFileLock::SetWaitLimit(std::chrono::milliseconds(50));
+    const int fd = open(options.FileName().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    options.SetPreviewMute(true);
+    close(fd);
+    TFileLock::SetWaitLimit(std::chrono::seconds(10));
+    TOptions::SetProblemHandler(nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{"The settings could not be saved to '" + options.FileName()
+                                                 + "': another program holds the file locked"});
+    EXPECT_FALSE(options.PreviewMute());
 }

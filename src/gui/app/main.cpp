@@ -4,6 +4,7 @@
 #include "gui/common/QtTranslation.h"
 #include "gui/common/UIUtils.h"
 #include "gui/main/MainForm.h"
+#include "gui/main/SettingsProblems.h"
 #include "gui/online/OnlineCommands.h"
 #include "i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
@@ -76,11 +77,13 @@ int main(int argc, char* argv[])
         TMainForm window;
         TUIUtils::SetMainWindow(&window);
         window.show();
+        TSettingsProblems::Install(&window);
         window.AddFiles(FilesToQueue(QApplication::arguments()));
         result = QApplication::exec();
         TOvxOnlineCommands::StopNewsAndUpdateCheck();
     }
     TSyncCall::UnregisterMainThread();
+    TOptions::SetProblemHandler(nullptr);
 
     // The single instances go in the reverse order of their creation.
     TOptions::ResetInstance();
