@@ -26,6 +26,23 @@ void PrintCliUsage(std::ostream& stream)
         stream << "  " << command.Name << ' ' << command.Usage << "\n      " << command.Summary << '\n';
 }
 
+namespace {
+
+// "--help" or "-h" among a command's arguments, before a "--" that ends the
+// options.
+bool AsksForHelp(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return false;
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
     if (argv.size() < 2) {
@@ -38,8 +55,15 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         return CliExitSuccess;
     }
     for (const TCliCommand& command : CliCommands()) {
-        if (name == command.Name)
-            return command.Run(std::vector<std::string>(argv.begin() + 2, argv.end()), out, err);
+        if (name != command.Name)
+            continue;
+        const std::vector<std::string> args(argv.begin() + 2, argv.end());
+        if (AsksForHelp(args)) {
+            out << "usage: convoy-cli " << command.Name << (*command.Usage ? " " : "") << command.Usage << "\n    "
+                << command.Summary << '\n';
+            return CliExitSuccess;
+        }
+        return command.Run(args, out, err);
     }
     err << "convoy-cli: unknown command '" << TStrUtils::Printable(name) << "'\n";
     PrintCliUsage(err);

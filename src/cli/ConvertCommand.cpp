@@ -10,6 +10,7 @@
 #include "cli/VerifyQueue.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/MediaEncoderAdapter.h"
+#include "engine/OutputFile.h"
 #include "i18n/OvxMessages.h"
 #include "i18n/lxMultiLang.h"
 #include "probe/CustomAVProbe.h"
@@ -21,8 +22,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sched.h>
@@ -68,6 +73,47 @@ public:
 private:
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction FPrevious[std::size(Signals)] {};
+};
+
+// Ends the process when a stop has not ended the run within the grace time:
+// a task may wait in a call that no stop request reaches (a file system that
+// does not answer). What the tasks were writing is removed first, so that
+// the forced end leaves no temporary file either.
+class TStopWatchdog {
+public:
+    TStopWatchdog(std::chrono::milliseconds grace, std::ostream& err) : FGrace(grace), FErr(err) {}
+    ~TStopWatchdog()
+    {
+        {
+            std::lock_guard guard(FLock);
+            FDone = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TStopWatchdog(const TStopWatchdog&) = delete;
+    TStopWatchdog& operator=(const TStopWatchdog&) = delete;
+
+    void Arm()
+    {
+        FThread = std::thread([this] {
+            std::unique_lock guard(FLock);
+            if (FWake.wait_for(guard, FGrace, [this] { return FDone; }))
+                return;
+            RemoveTemporariesInProgress();
+            FErr << "convoy-cli convert: the run did not stop in time; ending the program" << std::endl;
+            std::_Exit(CliExitFailure);
+        });
+    }
+
+private:
+    std::chrono::milliseconds FGrace;
+    std::ostream& FErr;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread;
 };
 
 bool WritableFolder(const std::string& folder)
@@ -186,17 +232,24 @@ int Convert(const TConvertOptions& options, TProfile& profile, TConversionSettin
                    [&](int position) { report.Overall(position); }, nullptr});
     run.Start();
     bool stopping = false;
+    TStopWatchdog watchdog(environment.StopGrace, err);
     const auto ended = [&] { return run.Ended() && (!checks || checks->Done()); };
+    // A reader of the report that went away stops the run as an interrupt
+    // does: nobody would learn what it did.
+    const auto stopAsked = [&] { return !stopping && (Interrupted || report.OutputLost()); };
     while (!ended()) {
-        TSyncCall::WaitWhileServing(
-            [&] { return ended() || (checks && checks->HasResults()) || (Interrupted && !stopping); });
+        TSyncCall::WaitWhileServing([&] { return ended() || (checks && checks->HasResults()) || stopAsked(); });
         if (checks)
             checks->TakeResults();
-        if (Interrupted && !stopping) {
+        if (stopAsked()) {
             stopping = true;
-            report.Run("interrupted", CliText("CliInterrupted"));
+            if (report.OutputLost())
+                err << "convoy-cli convert: the standard output was closed: stopping the run\n";
+            else
+                report.Run("interrupted", CliText("CliInterrupted"));
             if (checks)
                 checks->Cancel();
+            watchdog.Arm();
             run.Stop();
         }
     }
@@ -332,6 +385,9 @@ int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     settings.CodecThreads = schedule.CodecThreads;
 
     const std::unique_ptr<TConvertReport> report = TConvertReport::Create(options.Json, out);
+    // The run works with the defaults then; the file stays as it is.
+    if (const std::string unreadable = TOptions::Instance().ReadProblem(); !unreadable.empty())
+        report->Run("warning", unreadable);
     try {
         if (options.DryRun)
             return PlanConvert(options, *profile, std::move(settings), *report, environment);

@@ -3,6 +3,7 @@
 #include "conversion/ConversionEncoder.h"
 #include "conversion/ConversionSettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -14,12 +15,15 @@
 // stand-in in tests), the profile mapping, the number of processor cores
 // that the default job count and the codec threads are taken from, and the
 // free space of a folder (bytes, -1 when unknown) that a dry run compares
-// its estimate with.
+// its estimate with, and the grace time of a stop.
 struct TConvertEnvironment {
     std::function<std::unique_ptr<IConversionEncoder>()> CreateEncoder;
     TOutputOptionsFiller FillOutputOptions = TConversionSettings::ProfileOutputOptions;
     int Cores = 1;
     std::function<int64_t(const std::string& folder)> FreeSpace;
+    // How long a stopped run may take to end before the program ends
+    // without it.
+    std::chrono::milliseconds StopGrace{5000};
 };
 
 // convoy-cli convert [--profile NAME] [--output DIR] [--overwrite] [--jobs N]

@@ -106,6 +106,8 @@ public:
             Line("  " + CliText("CliSkippedFmt", {file.File, file.Message}));
     }
 
+    bool OutputLost() const override { return FOut.fail(); }
+
 private:
     // One line; names in it cannot break it or reach the terminal as controls.
     void Line(const std::string& text) { FOut << TStrUtils::Printable(text) << '\n' << std::flush; }
@@ -140,6 +142,8 @@ public:
                                  : "CliSummaryFmt",
                      counts));
     }
+
+    bool OutputLost() const override { return FOut.fail(); }
 
 private:
     void Line(const std::string& file, int index, const std::string& state, int percent, const std::string& output,

@@ -73,6 +73,8 @@ public:
     // for people.
     virtual void Run(const std::string& state, const std::string& text) = 0;
     virtual void Summary(const TRunSummary& summary) = 0;
+    // Whether a line could not be written: the reader went away.
+    virtual bool OutputLost() const = 0;
 
     static std::unique_ptr<TConvertReport> Create(bool json, std::ostream& out);
 };

@@ -107,13 +107,15 @@ QJsonObject Describe(TAVProbe& probe)
 
 int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.empty()) {
+    if (args.empty() || (args.size() == 1 && args.front() == "--")) {
         err << "usage: convoy-cli info FILE...\n";
         return CliExitUsage;
     }
     const auto probe = TMediaUtils::CreateProbe();
     int exitCode = CliExitSuccess;
-    for (const std::string& fileName : args) {
+    // A "--" first ends the options: the names after it may start with "-".
+    const auto first = args.front() == "--" ? args.begin() + 1 : args.begin();
+    for (const std::string& fileName : std::vector<std::string>(first, args.end())) {
         QJsonObject object;
         try {
             if (probe->LoadFile(AbsolutePath(fileName))) {

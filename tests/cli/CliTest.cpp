@@ -1,5 +1,7 @@
 #include "MediaFixtures.h"
 #include "cli/CliCommand.h"
+#include "support/MadeMedia.h"
+#include "support/TempFolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -108,4 +111,40 @@ TEST(CliInfo, TheProgramsExitCodes)
         }
         EXPECT_EQ(objects, c.Lines);
     }
+}
+
+TEST(CliInfo, EveryCommandPrintsItsHelp)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        { "convert", "--help" },
+        { "convert", "a.wav", "-h" },
+        { "info", "--help" },
+        { "profiles", "-h" },
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::vector<std::string> argv { "convoy-cli" };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCli(argv, out, err), 0) << err.str();
+        EXPECT_EQ(out.str().rfind("usage: convoy-cli " + args.front(), 0), 0u) << out.str();
+        EXPECT_EQ(err.str(), "");
+    }
+    // After "--" it is a name like any other.
+    const TRun named = RunInProcess({ "info", "--", "--help" });
+    EXPECT_EQ(named.ExitCode, 1);
+    ASSERT_EQ(named.Objects.size(), 1u);
+    EXPECT_EQ(named.Objects[0]["File"].toString(), "--help");
+}
+
+TEST(CliInfo, ASourceNameWithAPercentSignIsTheFileItNames)
+{
+    TempFolder folder;
+    const std::string shot = folder.Path() + "shot%d.png";
+    const std::string made = MadeMedia(std::string(CONVOY_TEST_DATA_DIR) + "/cli", "frame.png",
+        { "-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1" });
+    std::filesystem::copy_file(made, shot);
+    const TRun run = RunInProcess({ "info", shot });
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    ASSERT_EQ(run.Objects.size(), 1u);
+    EXPECT_TRUE(run.Objects[0]["Opened"].toBool()) << run.Objects[0]["Error"].toString().toStdString();
 }

@@ -548,3 +548,20 @@ TEST_F(ConvertCommandTest, VerifyDecodesEachOutputAndFailsWhatIsNotSound)
               std::string::npos)
         << result.Out;
 }
+
+TEST_F(ConvertCommandTest, ADryRunSeesAnOutputNameTheFolderCannotHold)
+{
+    // The longest name a folder takes, whose ".wav" output is one byte longer.
+    const std::string source = Source("tone.wav", std::string(252, 's') + ".ts");
+    const std::string output = out.Path() + std::string(252, 's') + ".wav";
+    for (const bool dryRun : {true, false}) {
+        std::vector<std::string> args{"--profile", "WAV Audio (.wav)", "--output", out.Path(), source};
+        if (dryRun)
+            args.insert(args.begin(), "--dry-run");
+        const TResult result = Convert(args);
+        EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
+        EXPECT_NE(result.Out.find(source + ": not converted: " + output + ": File name too long\n"), std::string::npos)
+            << result.Out;
+        EXPECT_FALSE(Assigned(output));
+    }
+}
