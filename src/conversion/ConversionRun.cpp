@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -136,7 +136,9 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
 
     TOutputOptions output;
     FSettings.FillOutputOptions(*file.Profile(), probe, output);
-    output.ReplaceExisting = TOptions::OverwritesExistingFile(FSettings.DestFileExistAction);
+    // The run names its outputs itself: at most a regular file is replaced.
+    output.ExistingOutput =
+        TOptions::OverwritesExistingFile(FSettings.DestFileExistAction) ? eoReplaceFile : eoKeep;
     const std::string outputName = names.Make(FSettings.OutputPath(), input.FileName, output.FileExt);
     // A name the folder cannot hold fails before anything is converted.
     if (const int tooLong = TFileUtils::CheckNameLength(outputName)) {

@@ -260,7 +260,7 @@ bool TFFmpeg::SetUpOutput()
     if (OpenOutputFile(FOutputFileName) < 0)
         return false;
     for (TOutputFile& target : FOutputTargets)
-        target.SetReplaceExisting(!FOutputRecord || OutputOptions.ReplaceExisting);
+        target.SetExistingOutput(OutputOptions.ExistingOutput);
     if (FOutputRecord)
         ApplyOptionText(OutputOptions.ExtOptions, opNewStreams);
     return true;

@@ -14,10 +14,10 @@
 #include <mutex>
 #include <random>
 #include <set>
-#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,6 +58,15 @@ bool IsTemporaryName(const std::string& name)
            && name.find_first_not_of(RandomLetters, random) == name.size() - suffix;
 }
 
+// Whether the name still stands for the open regular file.
+bool NamesFile(const std::string& fileName, int fd)
+{
+    struct stat held {};
+    struct stat named {};
+    return fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lstat(fileName.c_str(), &named) == 0
+           && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // Removes one temporary file when nobody holds its lock: a writer holds it
 // from the file's creation on, so a file that can be locked is a leftover.
 bool RemoveIfAbandoned(const std::string& fileName)
@@ -65,12 +74,8 @@ bool RemoveIfAbandoned(const std::string& fileName)
     const int fd = open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat held {};
-    struct stat named {};
-    bool removed = false;
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0
-        && lstat(fileName.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-        removed = unlink(fileName.c_str()) == 0;
+    const bool removed =
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(fileName, fd) && unlink(fileName.c_str()) == 0;
     close(fd);
     return removed;
 }
@@ -180,7 +185,7 @@ TOutputFile::TOutputFile(TOutputFile&& other) noexcept
       FTempName(std::move(other.FTempName)),
       FFd(other.FFd),
       FLockFd(other.FLockFd),
-      FReplaceExisting(other.FReplaceExisting),
+      FExistingOutput(other.FExistingOutput),
       FInPlace(other.FInPlace),
       FOpen(other.FOpen)
 {
@@ -209,9 +214,11 @@ int TOutputFile::CreateTemporary()
         if (fd < 0)
             return AVERROR(errno);
         // A cleaner of another run may have locked the new file before this
-        // writer could: it removes it, and this writer takes another name. A
-        // file system without advisory locks leaves the file unlocked.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        // writer could (or even removed it already): then this writer takes
+        // another name. A file system without advisory locks leaves the file
+        // unlocked.
+        const bool lockedByOther = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (lockedByOther || !NamesFile(FTempName, fd)) {
             CloseCall.load()(fd);
             FTempName.clear();
             continue;
@@ -243,18 +250,21 @@ int TOutputFile::Open(AVFormatContext* context)
 {
     if (FOpen)
         return 0;
-    // The library's protocol addresses are written as they are; a FIFO or a
-    // device at a file's name is refused: opening it may wait for ever.
-    FInPlace = FFileName == FLibName && IsLibraryAddress(FLibName);
+    // The library's protocol addresses are written as they are, and so is a
+    // FIFO or device at a name that a host gave; a run's output refuses one:
+    // opening it may wait for ever.
+    const bool address = FFileName == FLibName && IsLibraryAddress(FLibName);
+    struct stat info {};
+    const bool special = lstat(FFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)
+                         && !S_ISDIR(info.st_mode);
+    if (special && FExistingOutput != eoAsLibrary)
+        return AVERROR(EEXIST);
+    FInPlace = address || special;
     if (FInPlace) {
         const int opened = OpenFileIO(&context->pb, FLibName, AVIO_FLAG_WRITE, nullptr, nullptr);
         FOpen = opened >= 0;
         return opened < 0 ? opened : 0;
     }
-    struct stat info {};
-    if (lstat(FFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)
-        && !S_ISDIR(info.st_mode))
-        return AVERROR(EEXIST);
 
     if (const int created = CreateTemporary(); created < 0)
         return created;
@@ -328,7 +338,7 @@ int TOutputFile::GiveFinalName()
         hook(FFileName);
     struct stat info {};
     const bool exists = lstat(FFileName.c_str(), &info) == 0;
-    if (FReplaceExisting && (!exists || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+    if (FExistingOutput != eoKeep && (!exists || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
         return std::rename(FTempName.c_str(), FFileName.c_str()) == 0 ? 0 : AVERROR(errno);
     // The name is taken only while it is free, in one step: a file that
     // another program (or another run) put there meanwhile stays.
@@ -353,7 +363,7 @@ void TOutputFile::Discard(AVFormatContext* context)
     FOpen = false;
     CloseIO(context);
     if (FInPlace) {
-        // Only ever another protocol's address.
+        // Only ever a special file or another protocol's address.
         return;
     }
     DropTemporary(true);

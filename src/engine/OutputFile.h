@@ -10,23 +10,25 @@
 // replaced only by a complete new one.
 //
 // The final step replaces a regular file or a link at the name (the link
-// itself, never its target) only when replacing is allowed; otherwise, and
-// whatever the setting when a folder, FIFO or device has the name by then,
-// the result takes the name only if it is still free, in one step, or else
-// the next free one by TFileUtils::FirstFreeName. FileName() then tells
-// the name written.
+// itself, never its target) unless nothing may be replaced (eoKeep); a
+// folder, FIFO or device at the name by then is never replaced. Otherwise the
+// result takes the name only if it is still free, in one step, or else the
+// next free one by TFileUtils::FirstFreeName. FileName() then tells the name
+// written.
 //
 // The temporary file stays locked (an advisory lock) while it is written, so
 // that RemoveAbandonedTemporaries can tell the leftovers of a process that
 // died from the files of a conversion still running.
 //
 // The library's protocol addresses ("pipe:1", "udp://...") are written as
-// they are. A plain file name that a FIFO, socket or device has is refused:
+// they are, and so is a FIFO, socket or device at a plain name that a host
+// gave (eoAsLibrary). For the outputs of a run such a name is refused:
 // opening one for writing may wait for ever.
 //
 // Every write, flush and close is checked; a failure carries the system's
 // reason as a library error code.
 
+#include "engine/OutputOptions.h"
 #include "media/MediaHeaders.h"
 
 #include <functional>
@@ -65,9 +67,9 @@ public:
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
-    // Whether the finished file may replace a regular file or a link at its
-    // name (true unless set); a folder, FIFO or device never is.
-    void SetReplaceExisting(bool value) { FReplaceExisting = value; }
+    // What the output may do to what stands at its name (eoAsLibrary unless
+    // set).
+    void SetExistingOutput(TExistingOutput value) { FExistingOutput = value; }
 
     // The final name, as a file name and as the library takes it; after
     // Commit, the name the file was given.
@@ -97,7 +99,7 @@ private:
     std::string FTempName;
     int FFd = -1;
     int FLockFd = -1;  // holds the temporary's lock from its creation until it is renamed or removed
-    bool FReplaceExisting = true;
+    TExistingOutput FExistingOutput = eoAsLibrary;
     bool FInPlace = false;
     bool FOpen = false;
 };

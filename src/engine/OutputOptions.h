@@ -5,6 +5,19 @@
 #include <cstdint>
 #include <string>
 
+// What an output may do to what stands at its name (TOutputFile).
+enum TExistingOutput {
+    // As the library would: a device or FIFO is written in place, anything
+    // else replaced. For a host that names its output itself.
+    eoAsLibrary = 0,
+    // A regular file (or a link) is replaced; a folder, FIFO or device is
+    // neither opened nor replaced, and the output takes the next free name.
+    eoReplaceFile = 1,
+    // Nothing is replaced: the output takes its name only while it is free,
+    // else the next free one.
+    eoKeep = 2,
+};
+
 // What a host says about the output of an encoding task. Numbers left at -1
 // and empty texts are not applied; the comments name the option each field
 // becomes.
@@ -77,9 +90,7 @@ struct TOutputOptions {
     bool BeforeHook = false;
     std::string HookRanges;
     bool Join = false;  // a task has one input, so this changes nothing
-    // Whether the finished output may replace a regular file at its name;
-    // when not, it takes the next free name (TOutputFile).
-    bool ReplaceExisting = true;
+    TExistingOutput ExistingOutput = eoAsLibrary;
 
     std::string ExtOptions;
 };

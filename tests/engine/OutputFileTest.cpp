@@ -204,7 +204,7 @@ struct TTaskEnd {
     std::string Written;  // the name the output was given
 };
 
-TTaskEnd RunTask(const std::string& output, bool replaceExisting)
+TTaskEnd RunTask(const std::string& output, TExistingOutput existing)
 {
     TMediaEncoder encoder;
     TTaskEnd end;
@@ -217,7 +217,7 @@ TTaskEnd RunTask(const std::string& output, bool replaceExisting)
     const int index = encoder.QueueInput(StereoWav());
     EXPECT_EQ(index, 0) << encoder.LastErrMsg();
     TOutputOptions options;
-    options.ReplaceExisting = replaceExisting;
+    options.ExistingOutput = existing;
     EXPECT_TRUE(encoder.AssignOutput(index, output, &options)) << encoder.LastErrMsg();
     encoder.StartTasks(0);
     end.Written = encoder.WrittenFileName(index);
@@ -241,23 +241,24 @@ public:
 TEST_F(OutputFileTest, TheFinishedFileReplacesOnlyWhatItMayAndElseTakesTheNextFreeName)
 {
     // What another program puts at the name, before the run or while the
-    // file is written (just before its final rename); whether replacing is
-    // allowed; the name the result gets.
+    // file is written (just before its final rename); what the output may do
+    // to it; the name the result gets.
     const struct {
         const char* Case;
         TThing Thing;
         bool BeforeRun;
-        bool Replace;
+        TExistingOutput Existing;
         const char* Written;  // empty: the task fails
     } cases[] = {
-        {"free", tNothing, false, false, "out.wav"},
-        {"a file appears", tFile, false, false, "out[1].wav"},
-        {"a folder appears", tFolder, false, false, "out[1].wav"},
-        {"a dangling link appears", tDanglingLink, false, false, "out[1].wav"},
-        {"a file appears, replacing allowed", tFile, false, true, "out.wav"},
-        {"a folder appears, replacing allowed", tFolder, false, true, "out[1].wav"},
-        {"a FIFO appears, replacing allowed", tFifo, false, true, "out[1].wav"},
-        {"a FIFO is there, replacing allowed", tFifo, true, true, ""},
+        {"free", tNothing, false, eoKeep, "out.wav"},
+        {"a file appears", tFile, false, eoKeep, "out[1].wav"},
+        {"a folder appears", tFolder, false, eoKeep, "out[1].wav"},
+        {"a dangling link appears", tDanglingLink, false, eoKeep, "out[1].wav"},
+        {"a file appears, replacing allowed", tFile, false, eoReplaceFile, "out.wav"},
+        {"a folder appears, replacing allowed", tFolder, false, eoReplaceFile, "out[1].wav"},
+        {"a FIFO appears, replacing allowed", tFifo, false, eoReplaceFile, "out[1].wav"},
+        {"a FIFO is there, replacing allowed", tFifo, true, eoReplaceFile, ""},
+        {"a folder appears, the host's own name", tFolder, false, eoAsLibrary, "out[1].wav"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -269,7 +270,7 @@ TEST_F(OutputFileTest, TheFinishedFileReplacesOnlyWhatItMayAndElseTakesTheNextFr
             if (!c.BeforeRun && name == out)
                 Put(c.Thing, out);
         });
-        const TTaskEnd end = RunTask(out, c.Replace);
+        const TTaskEnd end = RunTask(out, c.Existing);
         if (*c.Written == 0) {
             // Opening a FIFO for writing would wait for a reader for ever.
             EXPECT_FALSE(end.Finished);
@@ -281,7 +282,7 @@ TEST_F(OutputFileTest, TheFinishedFileReplacesOnlyWhatItMayAndElseTakesTheNextFr
         EXPECT_TRUE(end.Finished) << end.Message;
         EXPECT_EQ(end.Written, folder.Path() + c.Written);
         EXPECT_TRUE(ProbeMedia(end.Written).Ok);
-        if (c.Thing == tFile && !c.Replace) {
+        if (c.Thing == tFile && c.Existing == eoKeep) {
             EXPECT_EQ(TempFolder::Read(out), "theirs");
         }
         if (c.Thing == tFolder || c.Thing == tFifo || c.Thing == tDanglingLink) {
@@ -319,7 +320,7 @@ TEST_F(OutputFileTest, LeftoversOfAWriterThatIsGoneAreRemovedAndFilesBeingWritte
     // file; the writer that closed above is gone now.
     int removedMeanwhile = -1;
     const TBeforeFinalName hook([&](const std::string&) { removedMeanwhile = RemoveAbandonedTemporaries(folder); });
-    const TTaskEnd end = RunTask(folder + "out.wav", false);
+    const TTaskEnd end = RunTask(folder + "out.wav", eoKeep);
     EXPECT_TRUE(end.Finished) << end.Message;
     EXPECT_EQ(removedMeanwhile, 1);
     EXPECT_FALSE(fs::exists(written));
