@@ -1,5 +1,7 @@
 #include "gui/profiles/ProfileSettingRows.h"
 
+#include <functional>
+
 namespace {
 
 TProfileSettingRow Row(TSettingGroup group, const char* labelName, const char* caption, const char* boxName)
@@ -12,26 +14,27 @@ TProfileSettingRow Row(TSettingGroup group, const char* labelName, const char* c
     return row;
 }
 
-// A choice from the profile's getter (a text or a reference to one), setter
-// and candidate list of the setting.
-template <class TGetter>
+// A choice from the getter (a text or a reference to one), setter and
+// candidate list of the setting: member functions of the profile, or
+// functions that take the profile first.
+template <class TGetter, class TSetter, class TCandidates>
 TProfileSettingRow Choice(TSettingGroup group, const char* labelName, const char* caption, const char* boxName,
-                          TGetter value, void (TProfile::*setValue)(const std::string&),
-                          TStringList (TProfile::*candidates)() const)
+                          TGetter value, TSetter setValue, TCandidates candidates)
 {
     TProfileSettingRow row = Row(group, labelName, caption, boxName);
-    row.Value = [value](const TProfile& profile) { return std::string((profile.*value)()); };
-    row.SetValue = [setValue](TProfile& profile, const std::string& text) { (profile.*setValue)(text); };
-    row.Candidates = [candidates](const TProfile& profile) { return (profile.*candidates)(); };
+    row.Value = [value](const TProfile& profile) { return std::string(std::invoke(value, profile)); };
+    row.SetValue = [setValue](TProfile& profile, const std::string& text) { std::invoke(setValue, profile, text); };
+    row.Candidates = [candidates](const TProfile& profile) { return std::invoke(candidates, profile); };
     return row;
 }
 
-TProfileSettingRow Switch(TSettingGroup group, const char* boxName, const char* caption,
-                          bool (TProfile::*isOn)() const, void (TProfile::*setOn)(bool))
+template <class TGetter, class TSetter>
+TProfileSettingRow Switch(TSettingGroup group, const char* boxName, const char* caption, TGetter isOn,
+                          TSetter setOn)
 {
     TProfileSettingRow row = Row(group, nullptr, caption, boxName);
-    row.IsOn = [isOn](const TProfile& profile) { return (profile.*isOn)(); };
-    row.SetOn = [setOn](TProfile& profile, bool on) { (profile.*setOn)(on); };
+    row.IsOn = [isOn](const TProfile& profile) { return std::invoke(isOn, profile); };
+    row.SetOn = [setOn](TProfile& profile, bool on) { std::invoke(setOn, profile, on); };
     return row;
 }
 
