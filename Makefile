@@ -84,12 +84,14 @@ check-threads: tsan-build
 
 # clang-tidy over every source of the build tree's compilation database, with
 # the checks of .clang-tidy, which the code passes: a finding fails the step.
-# Debian's clang-tidy package brings the parallel runner.
+# The build's -Werror is dropped there, so that clang's own warnings pass
+# through the same filter (and still fail the step). Debian's clang-tidy
+# package brings the parallel runner.
 CLANG_TIDY_RUNNER ?= $(firstword $(shell command -v run-clang-tidy run-clang-tidy-14 2>/dev/null))
 lint: build
 	@test -n "$(CLANG_TIDY_RUNNER)" || { echo "make lint needs clang-tidy: apt-get install clang-tidy"; exit 1; }
-	@$(CLANG_TIDY_RUNNER) -p $(BUILD_DIR) -j $(JOBS) -quiet -header-filter='^$(CURDIR)/(src|tests|fuzz)/' \
-		'^$(CURDIR)/(src|tests|fuzz)/'
+	@$(CLANG_TIDY_RUNNER) -p $(BUILD_DIR) -j $(JOBS) -quiet -extra-arg=-Wno-error \
+		-header-filter='^$(CURDIR)/(src|tests|fuzz)/' '^$(CURDIR)/(src|tests|fuzz)/'
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
