@@ -1,12 +1,12 @@
 #include "media/UnicodeProtocol.h"
 #include "media/EntryPoints.h"
 #include "media/FFmpegLoader.h"
+#include "support/MadeMedia.h"
 #include "support/TempFolder.h"
 #include "util/FileUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 TEST(UnicodeProtocol, NamesAndURLs)
 {
@@ -55,9 +55,7 @@ TEST_F(UnicodeProtocolFiles, AURLOpensTheFileItNames)
 {
     // A name with non-ASCII letters and a colon of its own.
     const std::string name = folder.Path() + "Ünï: тест.wav";
-    const std::string command
-        = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=0.5 '" + name + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(MakeMediaFile(name, {"-f", "lavfi", "-i", "sine=duration=0.5"}));
 
     AVFormatContext* context = nullptr;
     ASSERT_EQ(OpenInputContext(&context, EncodeUnicodeURL(name), nullptr, nullptr), 0);

@@ -24,7 +24,8 @@ std::unique_ptr<TProfile> MakeProfile(const TProps& props, bool disableAudio = f
     auto profile = std::make_unique<TProfile>();
     const TPublishedPropList& list = profile->PublishedProps();
     for (const auto& [name, value] : props) {
-        const auto item = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.Name == name; });
+        const auto item =
+            std::find_if(list.begin(), list.end(), [wanted = name](const auto& p) { return p.Name == wanted; });
         if (item == list.end())
             ADD_FAILURE() << "no property " << name;
         else
