@@ -31,8 +31,8 @@ class TPreviewTrackBar;
 class TPreviewPane : public QWidget {
     Q_OBJECT
 public:
-    // The controls sit at fixed places from the pane's top left corner, which
-    // the window puts at the left end of the position bar.
+    // The controls sit at fixed places from the pane's top left corner; the
+    // position bar starts at its left edge.
     explicit TPreviewPane(QWidget* parent = nullptr);
     // Stops the player first, while the panel it draws into still exists.
     ~TPreviewPane() override;
