@@ -1,5 +1,5 @@
 #include "app/Options.h"
-#include "gui/main/MainForm.h"
+#include "gui/player/PreviewPane.h"
 #include "gui/player/PreviewPanel.h"
 #include "gui/player/PreviewTrackBar.h"
 #include "player/FFPlayer.h"
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -24,32 +23,33 @@
 
 namespace {
 
-// The main window previewing files, its sound written by SDL's disk driver;
+// The preview pane playing files, its sound written by SDL's disk driver;
 // the test thread is the program's main thread, whose event loop serves the
 // player's hand-overs.
-class PreviewTest : public ::testing::Test {
+class PreviewPaneTest : public ::testing::Test {
 protected:
-    PreviewTest()
+    PreviewPaneTest()
     {
         TSyncCall::RegisterMainThread([] {
             QMetaObject::invokeMethod(qApp, [] { TSyncCall::ServeSyncCalls(); }, Qt::QueuedConnection);
         });
-        TMainForm::BackgroundCheckStarter() = [] {};
-        form = std::make_unique<TMainForm>();
-        form->show();
+        pane = std::make_unique<TPreviewPane>();
+        pane->Arrange(268);
+        pane->show();
+        EXPECT_TRUE(pane->Player().LoadLibraries("")) << pane->Player().LastErrMsg();
     }
-    ~PreviewTest() override
+    ~PreviewPaneTest() override
     {
-        form.reset();
+        pane.reset();
         TSyncCall::UnregisterMainThread();
     }
 
-    QAction* Action(const char* name) const { return form->findChild<QAction*>(name); }
-    QString Label() const { return form->findChild<QLabel*>("lblPreviewPosition")->text(); }
-    TPreviewTrackBar* Bar() const { return form->findChild<TPreviewTrackBar*>("tbPreviewProgress"); }
-    TPreviewPanel* Panel() const { return form->findChild<TPreviewPanel*>("pnlPreview"); }
+    QAction* Action(const char* name) const { return pane->findChild<QAction*>(name); }
+    QString Label() const { return pane->findChild<QLabel*>("lblPreviewPosition")->text(); }
+    TPreviewTrackBar* Bar() const { return pane->findChild<TPreviewTrackBar*>("tbPreviewProgress"); }
+    TPreviewPanel* Panel() const { return pane->findChild<TPreviewPanel*>("pnlPreview"); }
     // The action the combined Play/Pause/Resume item shows.
-    QAction* Shown() const { return form->findChild<QToolButton*>("itmPreviewPlayPauseResume")->defaultAction(); }
+    QAction* Shown() const { return pane->findChild<QToolButton*>("itmPreviewPlayPauseResume")->defaultAction(); }
     std::vector<bool> Enabled() const
     {
         std::vector<bool> result;
@@ -63,13 +63,13 @@ protected:
         return QTest::qWaitFor(done, seconds * 1000);
     }
 
-    // Queues the file and plays it: the file's row is the selected one.
+    // Plays the file as the main window's selected one.
     void Play(const std::string& fileName)
     {
-        form->AddFile(fileName);
+        pane->SetFile(fileName);
         Action("actPreviewPlay")->trigger();
         ASSERT_TRUE(WaitFor([&] { return !Label().isEmpty() && Shown() == Action("actPreviewPause"); }))
-            << form->Player().LastErrMsg();
+            << pane->Player().LastErrMsg();
     }
     // What the sound callback handed to the device.
     std::vector<int16_t> DiskSamples() const
@@ -85,12 +85,20 @@ protected:
     const std::string diskFile = environment.Home().Path() + "sound.raw";
     ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
     ScopedEnv diskOutput{"SDL_DISKAUDIOFILE", diskFile};
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TPreviewPane> pane;
 };
 
 }  // namespace
 
-TEST_F(PreviewTest, ThreeMinutesTwentyCountMillisecondsAndADragWhilePlayingSeeksAndPlaysOn)
+TEST_F(PreviewPaneTest, ItsButtonsShowTheirPicturesAndItsControlsLieInsideIt)
+{
+    for (const char* name : {"actPreviewPlay", "actPreviewPause", "actPreviewResume", "actPreviewStop"})
+        EXPECT_FALSE(Action(name)->icon().pixmap(24, 24).isNull()) << name;
+    for (const QWidget* control : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(pane->rect().contains(control->geometry())) << control->objectName().toStdString();
+}
+
+TEST_F(PreviewPaneTest, ThreeMinutesTwentyCountMillisecondsAndADragWhilePlayingSeeksAndPlaysOn)
 {
     EXPECT_FALSE(Action("actPreviewPlay")->isEnabled());
     const std::string file = PlayerFixture(
@@ -103,17 +111,17 @@ TEST_F(PreviewTest, ThreeMinutesTwentyCountMillisecondsAndADragWhilePlayingSeeks
     // in whole seconds, and plays on.
     QTest::mousePress(Bar(), Qt::LeftButton, {}, QPoint(2, Bar()->height() / 2));
     EXPECT_EQ(Shown(), Action("actPreviewResume"));
-    EXPECT_TRUE(form->Player().Paused());
+    EXPECT_TRUE(pane->Player().Paused());
     Bar()->setSliderPosition(100000);
     QTest::mouseRelease(Bar(), Qt::LeftButton, {}, QPoint(2, Bar()->height() / 2));
     EXPECT_EQ(Shown(), Action("actPreviewPause"));
-    EXPECT_FALSE(form->Player().Paused());
+    EXPECT_FALSE(pane->Player().Paused());
     ASSERT_TRUE(WaitFor([&] { return Label() == "00:01:40 / 00:03:20"; })) << Label().toStdString();
     EXPECT_GE(Bar()->value(), 100000);
     EXPECT_LT(Bar()->value(), 101000);
 }
 
-TEST_F(PreviewTest, AFileOfUnknownLengthHasNoBarButItsPositionIsShown)
+TEST_F(PreviewPaneTest, AFileOfUnknownLengthHasNoBarButItsPositionIsShown)
 {
     // FLAC written as a stream: no length in its header, none to estimate.
     Play(PlayerFixture("streamed.flac", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1.5", "-f",
@@ -129,7 +137,7 @@ TEST_F(PreviewTest, AFileOfUnknownLengthHasNoBarButItsPositionIsShown)
     EXPECT_EQ(Shown(), Action("actPreviewPause"));
 }
 
-TEST_F(PreviewTest, ADragWhilePausedStaysPausedAndTheRightEndSeeksToTheLastWholeSecond)
+TEST_F(PreviewPaneTest, ADragWhilePausedStaysPausedAndTheRightEndSeeksToTheLastWholeSecond)
 {
     // 2.5 s: a soft tone to 2 s, then a loud one.
     const std::string file = PlayerFixture(
@@ -146,7 +154,7 @@ TEST_F(PreviewTest, ADragWhilePausedStaysPausedAndTheRightEndSeeksToTheLastWhole
     QTest::mouseClick(Bar(), Qt::LeftButton, {}, QPoint(Bar()->width() - 2, Bar()->height() / 2));
     EXPECT_EQ(Bar()->value(), 2500);
     EXPECT_EQ(Shown(), Action("actPreviewResume"));
-    EXPECT_TRUE(form->Player().Paused());
+    EXPECT_TRUE(pane->Player().Paused());
 
     // Played on from there, it reaches the end, which rewinds and pauses.
     Action("actPreviewResume")->trigger();
@@ -174,12 +182,12 @@ TEST_F(PreviewTest, ADragWhilePausedStaysPausedAndTheRightEndSeeksToTheLastWhole
     EXPECT_LT(softBefore, 32000u) << "the soft part played on instead of the seek";
 }
 
-TEST_F(PreviewTest, TheEndRewindsAndWaitsAndPlayAgainStartsFromTheBeginning)
+TEST_F(PreviewPaneTest, TheEndRewindsAndWaitsAndPlayAgainStartsFromTheBeginning)
 {
     Play(ToneWav());
     EXPECT_EQ(Bar()->maximum(), 1000);
     ASSERT_TRUE(WaitFor([&] { return Shown() == Action("actPreviewResume"); }));
-    EXPECT_TRUE(form->Player().Paused());
+    EXPECT_TRUE(pane->Player().Paused());
     EXPECT_EQ(Action("actPreviewResume")->text(), "Play");
     EXPECT_TRUE(Label().endsWith(" / 00:00:01")) << Label().toStdString();
 
@@ -189,25 +197,25 @@ TEST_F(PreviewTest, TheEndRewindsAndWaitsAndPlayAgainStartsFromTheBeginning)
     ASSERT_TRUE(WaitFor([&] { return Shown() == Action("actPreviewResume"); }));
 }
 
-TEST_F(PreviewTest, MuteIsStoredAtOnceAndTakenAtTheNextStart)
+TEST_F(PreviewPaneTest, MuteIsStoredAtOnceAndTakenAtTheNextStart)
 {
-    auto* mute = form->findChild<QCheckBox*>("cbMute");
+    auto* mute = pane->findChild<QCheckBox*>("cbMute");
     EXPECT_FALSE(mute->isChecked());
-    EXPECT_FALSE(form->Player().Mute());
+    EXPECT_FALSE(pane->Player().Mute());
     QTest::mouseClick(mute, Qt::LeftButton);
-    EXPECT_TRUE(form->Player().Mute());
+    EXPECT_TRUE(pane->Player().Mute());
     EXPECT_TRUE(TOptions::Instance().PreviewMute());
 
-    form = std::make_unique<TMainForm>();
-    mute = form->findChild<QCheckBox*>("cbMute");
+    pane = std::make_unique<TPreviewPane>();
+    mute = pane->findChild<QCheckBox*>("cbMute");
     EXPECT_TRUE(mute->isChecked());
-    EXPECT_TRUE(form->Player().Mute());
+    EXPECT_TRUE(pane->Player().Mute());
     QTest::mouseClick(mute, Qt::LeftButton);
-    EXPECT_FALSE(form->Player().Mute());
+    EXPECT_FALSE(pane->Player().Mute());
     EXPECT_FALSE(TOptions::Instance().PreviewMute());
 }
 
-TEST_F(PreviewTest, StopClearsThePictureTheLabelAndTheBarAndClosingStopsThePlayer)
+TEST_F(PreviewPaneTest, StopClearsThePictureTheLabelAndTheBarAndThePaneGoesWhilePlaying)
 {
     const auto blackOnly = [&] {
         const QImage shot = Panel()->grab().toImage();
@@ -233,10 +241,10 @@ TEST_F(PreviewTest, StopClearsThePictureTheLabelAndTheBarAndClosingStopsThePlaye
     EXPECT_EQ(Bar()->value(), 0);
     EXPECT_EQ(Shown(), Action("actPreviewPlay"));
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, false, false, false}));
-    form->findChild<QTreeView*>("lvFiles")->selectionModel()->clear();
+    pane->SetFile(std::nullopt);
     EXPECT_FALSE(Action("actPreviewPlay")->isEnabled());
 
+    // The player stops before the panel it draws into goes.
     Play(SmallMp4());
-    form->close();
-    EXPECT_FALSE(form->Player().Playing());
+    pane.reset();
 }
