@@ -1,6 +1,6 @@
 #include "probe/MediaUtils.h"
 
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 
 std::unique_ptr<TAVProbe> TMediaUtils::CreateProbe()
 {

@@ -1,9 +1,10 @@
 #include "gui/main/MainForm.h"
 
-#include "app/AppInfo.h"
+#include "app/AppIdentity.h"
 #include "app/Local.h"
 #include "app/Options.h"
 #include "app/ToBeConvertedFile.h"
+#include "appdirs/AppFolders.h"
 #include "gui/common/AccessibleNames.h"
 #include "gui/common/lxLinkLabel.h"
 #include "gui/common/MsgBoxUtils.h"

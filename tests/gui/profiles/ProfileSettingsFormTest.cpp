@@ -1,5 +1,5 @@
 #include "gui/profiles/ProfileSettingsForm.h"
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 #include "profiles/ProfileList.h"
 #include "profiles/XmlSerializer.h"
 #include "util/FileUtils.h"
