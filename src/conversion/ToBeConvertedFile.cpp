@@ -1,4 +1,4 @@
-#include "app/ToBeConvertedFile.h"
+#include "conversion/ToBeConvertedFile.h"
 
 #include "appdirs/AppFolders.h"
 #include "probe/MediaUtils.h"
