@@ -1,5 +1,5 @@
-#include "MediaFixtures.h"
 #include "conversion/ToBeConvertedFile.h"
+#include "MediaFixtures.h"
 #include "media/FFmpegLoader.h"
 #include "probe/AVProbe.h"
 #include "profiles/Profile.h"

@@ -1,5 +1,5 @@
-#include "serializer/SerializableList.h"
 #include "serializer/XmlSerializer.h"
+#include "serializer/SerializableList.h"
 
 #include <gtest/gtest.h>
 
