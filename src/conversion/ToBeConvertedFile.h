@@ -47,7 +47,7 @@ private:
 // user-interface thread only; the probe is never left open between calls.
 class TToBeConvertedFileList {
 public:
-    // With a probe from TMediaUtils::CreateProbe.
+    // With a probe of the program's media libraries.
     TToBeConvertedFileList();
     explicit TToBeConvertedFileList(std::unique_ptr<TAVProbe> probe);
     ~TToBeConvertedFileList();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "probe/StreamInfo.h"
+#include "probe/FileStreamInfo.h"
 
 #include <QLocale>
 

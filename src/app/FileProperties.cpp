@@ -1,5 +1,6 @@
-#include "probe/FileProperties.h"
+#include "app/FileProperties.h"
 
+#include "appdirs/AppFolders.h"
 #include "probe/MediaUtils.h"
 #include "util/FileUtils.h"
 #include "util/OvxUtils.h"
@@ -87,7 +88,7 @@ TFilePropertiesText Read(const std::string& fileName, const QLocale& locale)
     text.FileSize = SizeText(TFileUtils::FileSize(fileName), locale);
     text.ModificationTime = ModificationTimeText(fileName, locale);
 
-    const auto probe = TMediaUtils::CreateProbe();
+    const auto probe = TMediaUtils::CreateProbe(TAppInfo::LibraryFolder());
     if (!probe->LoadFile(fileName))
         return text;
     struct TCloser {

@@ -1,5 +1,5 @@
+#include "app/FileProperties.h"
 #include "probe/CustomAVProbe.h"
-#include "probe/FileProperties.h"
 
 #include "MediaFixtures.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profiles/PublishedPropItem.h"
+#include "serializer/PublishedPropItem.h"
 
 #include <string>
 

@@ -5,7 +5,8 @@
 // Where every file and folder of the program lies. A portable installation
 // (a "PortableEdition.ini" beside the program) keeps all user data in the
 // program folder; otherwise user data lives in the per-user configuration
-// folder under the product name of the build.
+// folder under the product name of the build. The program's names and
+// copyright are in app/AppIdentity.h.
 namespace TAppInfo {
 
 std::string ProgramFolder();          // ends with a separator
@@ -16,13 +17,5 @@ std::string SystemProfilesFolder();   // ProgramFolder + "Profiles/"
 std::string UserProfilesFolder();     // DataFolder + "UserProfiles/"; created
 std::string LanguagesFolder();        // ProgramFolder + "Language/"
 std::string LanguageIniFile();        // DataFolder + "Language/Language.ini"
-
-// Identity texts (convoy_app): the current language's "Local.ini" may
-// override the build's product and company names.
-std::string ProductName();
-std::string CompanyName();
-// "Copyright(C) 2009 - <year> <company>" in the current language.
-std::string CopyrightText();
-std::string CopyrightText(int currentYear);
 
 }  // namespace TAppInfo

@@ -1,4 +1,4 @@
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 
 #include "util/BuildInfo.h"
 #include "util/FileUtils.h"

@@ -1,6 +1,6 @@
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 
-#include "profiles/SerializableList.h"
+#include "serializer/SerializableList.h"
 #include "util/FileUtils.h"
 #include "util/IniFile.h"
 #include "util/StrUtils.h"

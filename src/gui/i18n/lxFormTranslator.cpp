@@ -1,7 +1,7 @@
-#include "i18n/lxFormTranslator.h"
+#include "gui/i18n/lxFormTranslator.h"
 
+#include "gui/i18n/lxActionLink.h"
 #include "i18n/SystemFont.h"
-#include "i18n/lxActionLink.h"
 #include "i18n/lxMultiLang.h"
 
 #include <QAbstractItemModel>

@@ -1,4 +1,4 @@
-#include "i18n/lxActionLink.h"
+#include "gui/i18n/lxActionLink.h"
 
 #include <QAbstractButton>
 #include <QAction>

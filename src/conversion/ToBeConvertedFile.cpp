@@ -1,5 +1,6 @@
-#include "app/ToBeConvertedFile.h"
+#include "conversion/ToBeConvertedFile.h"
 
+#include "appdirs/AppFolders.h"
 #include "probe/MediaUtils.h"
 #include "profiles/Profile.h"
 #include "util/Assert.h"
@@ -42,7 +43,7 @@ void TToBeConvertedFile::UpdateDuration()
     FDuration = info.Duration;
 }
 
-TToBeConvertedFileList::TToBeConvertedFileList() : TToBeConvertedFileList(TMediaUtils::CreateProbe()) {}
+TToBeConvertedFileList::TToBeConvertedFileList() : TToBeConvertedFileList(TMediaUtils::CreateProbe(TAppInfo::LibraryFolder())) {}
 
 TToBeConvertedFileList::TToBeConvertedFileList(std::unique_ptr<TAVProbe> probe) : FProbe(std::move(probe))
 {

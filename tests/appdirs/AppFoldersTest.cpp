@@ -1,4 +1,4 @@
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 
 #include "util/FileUtils.h"
 #include "util/lxUtils.h"
@@ -10,7 +10,7 @@
 namespace {
 
 // A program folder and a home of the test's own.
-class AppInfoTest : public ::testing::Test {
+class AppFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override { TlxUtils::OverrideProgramFileName(program.Path() + "convoy"); }
     void TearDown() override { TlxUtils::OverrideProgramFileName({}); }
@@ -23,7 +23,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AppInfoTest, NormalInstallationKeepsDataInTheConfigFolder)
+TEST_F(AppFoldersTest, NormalInstallationKeepsDataInTheConfigFolder)
 {
     const std::string data = home.Path() + "config/Convoy/";
     EXPECT_FALSE(TlxUtils::IsPortableEdition());
@@ -35,7 +35,7 @@ TEST_F(AppInfoTest, NormalInstallationKeepsDataInTheConfigFolder)
     EXPECT_EQ(TAppInfo::LanguageIniFile(), data + "Language/Language.ini");
 }
 
-TEST_F(AppInfoTest, PortableInstallationKeepsDataBesideTheProgram)
+TEST_F(AppFoldersTest, PortableInstallationKeepsDataBesideTheProgram)
 {
     program.Write("PortableEdition.ini", "");
     EXPECT_TRUE(TlxUtils::IsPortableEdition());
@@ -46,7 +46,7 @@ TEST_F(AppInfoTest, PortableInstallationKeepsDataBesideTheProgram)
     EXPECT_FALSE(TFileUtils::DirectoryExists(home.Path() + "config/Convoy"));
 }
 
-TEST_F(AppInfoTest, ProgramFoldersAndTheirSeparators)
+TEST_F(AppFoldersTest, ProgramFoldersAndTheirSeparators)
 {
     EXPECT_EQ(TAppInfo::ProgramFolder(), program.Path());
     EXPECT_EQ(TAppInfo::LibraryFolder(), program.Path() + "LibAV");
@@ -54,7 +54,7 @@ TEST_F(AppInfoTest, ProgramFoldersAndTheirSeparators)
     EXPECT_EQ(TAppInfo::LanguagesFolder(), program.Path() + "Language/");
 }
 
-TEST_F(AppInfoTest, NoHomeMeansTheProgramFolder)
+TEST_F(AppFoldersTest, NoHomeMeansTheProgramFolder)
 {
     ScopedEnv noConfig("XDG_CONFIG_HOME", "");
     ScopedEnv noHome("HOME", "");

@@ -1,5 +1,5 @@
+#include "conversion/ToBeConvertedFile.h"
 #include "MediaFixtures.h"
-#include "app/ToBeConvertedFile.h"
 #include "media/FFmpegLoader.h"
 #include "probe/AVProbe.h"
 #include "profiles/Profile.h"

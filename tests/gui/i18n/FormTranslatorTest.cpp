@@ -1,9 +1,9 @@
-#include "i18n/lxActionLink.h"
-#include "i18n/lxFormTranslator.h"
+#include "gui/i18n/lxActionLink.h"
+#include "gui/i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
 #include "util/FileUtils.h"
 
-#include "LanguageTestFolder.h"
+#include "../../i18n/LanguageTestFolder.h"
 
 #include <QAction>
 #include <QCheckBox>
