@@ -211,6 +211,11 @@ private:
     int64_t SeekToStart(AVFormatContext* context);
     void AddInputFile(TInputContextPtr context, int64_t startTimestamp, const std::string& libName);
     void SetUpInputStream(TInputFileSetup& file, AVStream* stream);
+    // A moving picture's size, shape, pixel format and frame rate become
+    // the settings'.
+    void TakeVideoSettings(AVStream* stream, const AVCodecContext* context);
+    void TakePictureShape(const AVStream* stream, const AVCodecContext* context);
+    void TakeFrameRate(AVStream* stream, const AVCodecContext* context);
 
     // Output set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
     int FailOutput(const std::string& text);
@@ -221,6 +226,13 @@ private:
     // Whether an input has a cover picture and the format keeps one.
     bool TakesCoverPicture(const AVOutputFormat* format) const;
     void SetOutputMetadata(AVFormatContext* file);
+    // The streams a new output file gets; the failure's text, empty when
+    // none.
+    std::string AddOutputStreams(AVFormatContext* file, bool video, bool audio, bool subtitle, bool cover);
+    // Takes the output file being set up out again; -1 with LastErrMsg.
+    int DropNewOutput(const std::string& text);
+    // The muxer's delay, preload, loop count and recorded options.
+    void SetMuxerOptions(AVFormatContext* file);
     // A stream of the current settings for an output file.
     void AddVideoStream(AVFormatContext* file);
     void AddAudioStream(AVFormatContext* file);

@@ -208,55 +208,15 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     file.Decoders.push_back(std::move(decoder));
 
     switch (type) {
-    case AVMEDIA_TYPE_VIDEO: {
+    case AVMEDIA_TYPE_VIDEO:
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_VIDEO),
                             AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_VIDEO_PARAM);
         // A cover picture is no moving picture: the video settings stay
         // those of the real video streams.
         // "vn" takes moving pictures only: covers follow the output format.
-        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            break;
-        // The output is upright: a turned stream's size and shape are those
-        // it is shown with.
-        const bool turned = DisplayRotation(stream) % 180 != 0;
-        FSettings.FrameWidth = turned ? context->height : context->width;
-        FSettings.FrameHeight = turned ? context->width : context->height;
-        FSettings.FrameSizeFromSource = true;
-        const AVRational sar = stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio
-                                                                    : context->sample_aspect_ratio;
-        const double ratio = sar.num != 0 && sar.den != 0 ? static_cast<double>(sar.num) / sar.den : 0.0;
-        if (context->width * context->height != 0)
-            FSettings.FrameAspectRatio = ratio != 0.0 ? context->width * ratio / context->height
-                                                      : static_cast<double>(context->width) / context->height;
-        else if (ratio == 0.0)
-            FSettings.FrameAspectRatio = 4.0 / 3.0;
-        if (turned && FSettings.FrameAspectRatio != 0.0)
-            FSettings.FrameAspectRatio = 1.0 / FSettings.FrameAspectRatio;
-        FSettings.FramePixFmt = context->pix_fmt == AV_PIX_FMT_NONE ? 0 : context->pix_fmt;
-        FSettings.FramePixFmtFromSource = true;
-        const AVRational rate = stream->r_frame_rate;
-        if (context->framerate.num != 0 && (context->framerate.num != rate.num || context->framerate.den != rate.den) &&
-            FSettings.Verbose >= 0)
-            Log(elInfo,
-                FormatText("Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> "
-                           "%2.2f (%d/%d)",
-                           stream->index, static_cast<double>(context->framerate.num) / context->framerate.den,
-                           context->framerate.num, context->framerate.den,
-                           rate.den != 0 ? static_cast<double>(rate.num) / rate.den : 0.0, rate.num, rate.den));
-        // The encoder's rate: the stream's own, or its average when the
-        // container gives only a time base sized one.
-        const AVRational guessed = AVFormatLib.av_guess_frame_rate(nullptr, stream, nullptr);
-        const auto usable = [](AVRational r) { return r.num > 0 && r.den > 0 && av_q2d(r) <= 1000.0; };
-        FSettings.FrameRate = usable(guessed)                     ? guessed
-                              : usable(stream->avg_frame_rate)    ? stream->avg_frame_rate
-                              : usable(rate)                      ? rate
-                                                                  : AVRational{0, 0};
-        if (FSettings.VideoDisable)
-            stream->discard = AVDISCARD_ALL;
-        else if (FSettings.VideoDiscard != 0)
-            stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            TakeVideoSettings(stream, context);
         break;
-    }
     case AVMEDIA_TYPE_AUDIO:
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_AUDIO),
                             AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_AUDIO_PARAM);
@@ -277,6 +237,59 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     default:
         break;
     }
+}
+
+void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, const AVCodecContext* context)
+{
+    TakePictureShape(stream, context);
+    TakeFrameRate(stream, context);
+    if (FSettings.VideoDisable)
+        stream->discard = AVDISCARD_ALL;
+    else if (FSettings.VideoDiscard != 0)
+        stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
+}
+
+void TCustomFFmpeg::TakePictureShape(const AVStream* stream, const AVCodecContext* context)
+{
+    // The output is upright: a turned stream's size and shape are those
+    // it is shown with.
+    const bool turned = DisplayRotation(stream) % 180 != 0;
+    FSettings.FrameWidth = turned ? context->height : context->width;
+    FSettings.FrameHeight = turned ? context->width : context->height;
+    FSettings.FrameSizeFromSource = true;
+    const AVRational sar = stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio
+                                                                : context->sample_aspect_ratio;
+    const double ratio = sar.num != 0 && sar.den != 0 ? static_cast<double>(sar.num) / sar.den : 0.0;
+    if (context->width * context->height != 0)
+        FSettings.FrameAspectRatio = ratio != 0.0 ? context->width * ratio / context->height
+                                                  : static_cast<double>(context->width) / context->height;
+    else if (ratio == 0.0)
+        FSettings.FrameAspectRatio = 4.0 / 3.0;
+    if (turned && FSettings.FrameAspectRatio != 0.0)
+        FSettings.FrameAspectRatio = 1.0 / FSettings.FrameAspectRatio;
+    FSettings.FramePixFmt = context->pix_fmt == AV_PIX_FMT_NONE ? 0 : context->pix_fmt;
+    FSettings.FramePixFmtFromSource = true;
+}
+
+void TCustomFFmpeg::TakeFrameRate(AVStream* stream, const AVCodecContext* context)
+{
+    const AVRational rate = stream->r_frame_rate;
+    if (context->framerate.num != 0 && (context->framerate.num != rate.num || context->framerate.den != rate.den) &&
+        FSettings.Verbose >= 0)
+        Log(elInfo,
+            FormatText("Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> "
+                       "%2.2f (%d/%d)",
+                       stream->index, static_cast<double>(context->framerate.num) / context->framerate.den,
+                       context->framerate.num, context->framerate.den,
+                       rate.den != 0 ? static_cast<double>(rate.num) / rate.den : 0.0, rate.num, rate.den));
+    // The encoder's rate: the stream's own, or its average when the
+    // container gives only a time base sized one.
+    const AVRational guessed = AVFormatLib.av_guess_frame_rate(nullptr, stream, nullptr);
+    const auto usable = [](AVRational r) { return r.num > 0 && r.den > 0 && av_q2d(r) <= 1000.0; };
+    FSettings.FrameRate = usable(guessed)                     ? guessed
+                          : usable(stream->avg_frame_rate)    ? stream->avg_frame_rate
+                          : usable(rate)                      ? rate
+                                                              : AVRational{0, 0};
 }
 
 void TCustomFFmpeg::CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasAudio, bool& hasSubtitle) const
@@ -412,22 +425,36 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     FMedia.OutputFiles.push_back(std::move(context));
     FMedia.OutputStreams.emplace_back();
     FMedia.OutputTargets.emplace_back(libName);
-    const auto fail = [this](const std::string& text) {
-        FMedia.OutputTargets.pop_back();
-        FMedia.OutputStreams.pop_back();
-        FMedia.OutputFiles.pop_back();
-        return FailOutput(text);
-    };
+    // A cover picture is copied as a cover where there is no moving
+    // picture and the format keeps one; elsewhere it is left out.
+    const bool useCover = !useVideo && useAudio && TakesCoverPicture(format);
+    if (std::string failure = AddOutputStreams(file, useVideo, useAudio, useSubtitle, useCover); !failure.empty())
+        return DropNewOutput(failure);
+    SetOutputMetadata(file);
+
+    // The image sequence muxer checks its names only when it writes; the
+    // name is checked here so the task fails before it runs.
+    const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
+    if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
+        return DropNewOutput(OpenErrorText(fileName, AVERROR(EDOM)));
+    // The file itself is created when the run starts (the run's set-up).
+
+    SetMuxerOptions(file);
+    FSettings.FileIFormat = nullptr;
+    FSettings.FileOFormat = nullptr;
+    return OutputFileCount();
+}
+
+std::string TCustomFFmpeg::AddOutputStreams(AVFormatContext* file, bool video, bool audio, bool subtitle, bool cover)
+{
     const struct {
         bool Use;
         void (TCustomFFmpeg::*Add)(AVFormatContext*);
         const char* Text;
-    } kinds[] = {{useVideo, &TCustomFFmpeg::AddVideoStream, "new_video_stream fail: %s"},
-                 {useAudio, &TCustomFFmpeg::AddAudioStream, "new_audio_stream fail: %s"},
-                 {useSubtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream fail: %s"}};
-    // A cover picture is copied as a cover where there is no moving
-    // picture and the format keeps one; elsewhere it is left out.
-    const bool useCover = !useVideo && useAudio && TakesCoverPicture(format);
+    } kinds[] = {{video, &TCustomFFmpeg::AddVideoStream, "new_video_stream fail: %s"},
+                 {audio, &TCustomFFmpeg::AddAudioStream, "new_audio_stream fail: %s"},
+                 {subtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream fail: %s"},
+                 {cover, &TCustomFFmpeg::AddCoverStream, "new_video_stream fail: %s"}};
     for (const auto& kind : kinds) {
         if (!kind.Use)
             continue;
@@ -436,25 +463,22 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
         } catch (const std::exception& e) {
             std::string text = kind.Text;
             text.replace(text.find("%s"), 2, e.what());
-            return fail(text);
+            return text;
         }
     }
-    if (useCover) {
-        try {
-            AddCoverStream(file);
-        } catch (const std::exception& e) {
-            return fail(FormatText("new_video_stream fail: %s", e.what()));
-        }
-    }
-    SetOutputMetadata(file);
+    return {};
+}
 
-    // The image sequence muxer checks its names only when it writes; the
-    // name is checked here so the task fails before it runs.
-    const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
-    if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
-        return fail(OpenErrorText(fileName, AVERROR(EDOM)));
-    // The file itself is created when the run starts (OpenOutputTargets).
+int TCustomFFmpeg::DropNewOutput(const std::string& text)
+{
+    FMedia.OutputTargets.pop_back();
+    FMedia.OutputStreams.pop_back();
+    FMedia.OutputFiles.pop_back();
+    return FailOutput(text);
+}
 
+void TCustomFFmpeg::SetMuxerOptions(AVFormatContext* file)
+{
     file->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
     // Muxers that know a preload or a loop count take them as options.
     AVUtilLib.av_opt_set_int(file, "preload", static_cast<int64_t>(FSettings.MuxPreload * 1000000),
@@ -463,10 +487,6 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
         AVUtilLib.av_opt_set_int(file, "loop", FSettings.LoopOutput, AV_OPT_SEARCH_CHILDREN);
     file->flags |= AVFMT_FLAG_NONBLOCK;
     ApplyGenericOptions(file, FGenericOptions.FormatOptions(), AV_OPT_FLAG_ENCODING_PARAM);
-
-    FSettings.FileIFormat = nullptr;
-    FSettings.FileOFormat = nullptr;
-    return OutputFileCount();
 }
 
 void TMediaSetup::CloseCodecs()

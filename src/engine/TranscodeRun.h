@@ -229,6 +229,10 @@ private:
     std::vector<TPacketPtr> FilterPackets(TOutputStream& ost, AVBSFContext* filter, std::vector<TPacketPtr> packets);
     void WriteOnePacket(TOutputStream& ost, AVPacket* packet);
     void Report(bool isLast);
+    // Bytes written to the first output file so far.
+    int64_t FirstOutputSize() const;
+    // The bytes of each kind and the muxing overhead, at the end.
+    void LogTotals(int64_t size) const;
     static std::string QPHistogramText(float quality);
     std::string PSNRText(const TOutputStream& ost, bool isLast) const;
     double OutputPosition(const TOutputStream& ost) const;

@@ -219,7 +219,7 @@ std::string TTranscodeRun::PSNRText(const TOutputStream& ost, bool isLast) const
     return text;
 }
 
-void TTranscodeRun::Report(bool isLast)
+int64_t TTranscodeRun::FirstOutputSize() const
 {
     AVFormatContext* first = FMedia.OutputFiles.front().get();
     int64_t size = 0;
@@ -228,6 +228,21 @@ void TTranscodeRun::Report(bool isLast)
         if (size < 0)
             size = AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR);
     }
+    return size;
+}
+
+void TTranscodeRun::LogTotals(int64_t size) const
+{
+    const double raw = static_cast<double>(FRun.VideoSize + FRun.AudioSize + FRun.ExtraSize);
+    Log(elVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
+                              static_cast<double>(FRun.VideoSize) / 1024, static_cast<double>(FRun.AudioSize) / 1024,
+                              static_cast<double>(FRun.ExtraSize) / 1024,
+                              raw > 0 ? (static_cast<double>(size) - raw) * 100 / raw : 0.0));
+}
+
+void TTranscodeRun::Report(bool isLast)
+{
+    const int64_t size = FirstOutputSize();
     TProgressValues values;
     std::string line;
     double position = 1e10;
@@ -285,11 +300,6 @@ void TTranscodeRun::Report(bool isLast)
             Log(elVerbose, line);
         }
     }
-    if (isLast && FSettings.Verbose >= 0) {
-        const double raw = static_cast<double>(FRun.VideoSize + FRun.AudioSize + FRun.ExtraSize);
-        Log(elVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
-                                  static_cast<double>(FRun.VideoSize) / 1024, static_cast<double>(FRun.AudioSize) / 1024,
-                                  static_cast<double>(FRun.ExtraSize) / 1024,
-                                  raw > 0 ? (static_cast<double>(size) - raw) * 100 / raw : 0.0));
-    }
+    if (isLast && FSettings.Verbose >= 0)
+        LogTotals(size);
 }
