@@ -5,6 +5,7 @@
 
 #include "engine/FFmpegException.h"
 #include "engine/VideoPreprocessor.h"
+#include "engine/VideoPreview.h"
 #include "media/EntryPoints.h"
 #include "media/UnicodeProtocol.h"
 #include "probe/FFUtils.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 
 namespace {
@@ -21,122 +23,41 @@ constexpr AVRational MicrosecondBase{1, 1000000};
 
 }  // namespace
 
-double TTranscodeRun::OutputPosition(const TOutputStream& ost) const
+TTranscodeRun::TTranscodeRun(TRunParts parts)
+    : FSender(parts.Sender),
+      FCallbacks(parts.Callbacks),
+      FSettings(parts.Settings),
+      FGenericOptions(parts.GenericOptions),
+      FMedia(parts.Media),
+      FPreprocessor(parts.Preprocessor),
+      FPreview(parts.Preview),
+      FPreviewFlags(parts.PreviewFlags),
+      FControl(parts.Control),
+      FLastErrMsg(parts.LastErrMsg),
+      FProgressInterval(parts.ProgressInterval),
+      FTotalOutputDuration(parts.TotalOutputDuration),
+      FLog(std::move(parts.Log))
 {
-    if (ost.EncodingNeeded && ost.Codec->codec_type != AVMEDIA_TYPE_SUBTITLE)
-        return static_cast<double>(ost.SyncOpts) * av_q2d(ost.Codec->time_base);
-    if (ost.LastDts == AV_NOPTS_VALUE)
-        return 0.0;
-    return static_cast<double>(ost.LastDts) * av_q2d(ost.Stream->time_base);
 }
 
-bool TTranscodeRun::IsContinuouslyTimed(const TOutputStream& ost) const
+TTranscodeRun::~TTranscodeRun()
 {
-    // Subtitles and cover pictures come now and then or once; a copied
-    // stream has no position before its first key frame is written.
-    const AVMediaType type = ost.Codec->codec_type;
-    if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
-        return false;
-    const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
-    if (ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-        return false;
-    return ost.EncodingNeeded || ost.LastDts != AV_NOPTS_VALUE;
+    DetachPassStatistics();
 }
 
-int TTranscodeRun::ChooseInputFile(bool& limitReached)
+void TTranscodeRun::DetachPassStatistics()
 {
-    limitReached = false;
-    double inputMin = 1e100;
-    double outputMin = 1e100;
-    double timedMin = 1e100;  // the position the "t" limit is checked against
-    int chosen = -1;
-    for (const TOutputStream& ost : FRun.OutputStreams) {
-        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
-        if (FRun.NoPacket[static_cast<size_t>(ist.FileIndex)])
-            continue;
-        const double outputPos = OutputPosition(ost);
-        const double inputPos = static_cast<double>(ist.Pts);
-        if (!FRun.Files[static_cast<size_t>(ist.FileIndex)].EOFReached) {
-            if (inputPos < inputMin) {
-                inputMin = inputPos;
-                if (FSettings.InputSync)
-                    chosen = ist.FileIndex;
-            }
-            if (outputPos < outputMin) {
-                outputMin = outputPos;
-                if (!FSettings.InputSync)
-                    chosen = ist.FileIndex;
-            }
-            if (IsContinuouslyTimed(ost))
-                timedMin = std::min(timedMin, outputPos);
-        }
-        const int type = ost.Codec->codec_type;
-        if (type >= 0 && type < 4 && ost.FrameNumber >= FSettings.MaxFrames[static_cast<size_t>(type)]) {
-            chosen = -1;
-            break;
-        }
-    }
-    if (timedMin == 1e100)
-        timedMin = outputMin;
-    if (chosen >= 0 && FSettings.RecordingTime != INT64_MAX &&
-        timedMin >= static_cast<double>(FSettings.RecordingTime) / 1000000.0)
-        limitReached = true;
-    return chosen;
+    for (TOutputStream& ost : FRun.OutputStreams)
+        if (ost.Codec)
+            ost.Codec->stats_in = nullptr;
 }
 
-void TTranscodeRun::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket* packet)
+void TTranscodeRun::Release()
 {
-    TInputFileSetup& file = FMedia.InputFiles[static_cast<size_t>(fileIndex)];
-    const AVRational base = ist.Stream->time_base;
-    const int64_t offset = AVUtilLib.av_rescale_q(file.TSOffset, MicrosecondBase, base);
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts += offset;
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts += offset;
-    const size_t index = static_cast<size_t>(packet->stream_index);
-    if (index < file.TSScale.size() && file.TSScale[index] != 0.0) {
-        if (packet->pts != AV_NOPTS_VALUE)
-            packet->pts = std::llround(static_cast<double>(packet->pts) * file.TSScale[index]);
-        if (packet->dts != AV_NOPTS_VALUE)
-            packet->dts = std::llround(static_cast<double>(packet->dts) * file.TSScale[index]);
-    }
-    if (packet->dts == AV_NOPTS_VALUE || FSettings.CopyTS)
-        return;
-    // Formats whose timestamps may start anew take any jump beyond the
-    // threshold out; in the others only a damaged timestamp jumps that far,
-    // away from where both its stream and the whole file are.
-    TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
-    const AVMediaType type = ist.Stream->codecpar->codec_type;
-    const bool timed = (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) &&
-                       !(ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-    const bool restarts = file.Context->iformat->flags & AVFMT_TS_DISCONT;
-    int64_t dts = AVUtilLib.av_rescale_q(packet->dts, base, MicrosecondBase);
-    if (ist.NextPts != AV_NOPTS_VALUE && (restarts || timed)) {
-        const int64_t delta = dts - ist.NextPts;
-        const auto beyond = [](int64_t distance, double seconds) {
-            return static_cast<double>(std::llabs(distance)) > seconds * 1000000.0;
-        };
-        const bool jumped =
-            restarts ? beyond(delta, FSettings.DtsDeltaThreshold) || dts + 1 < ist.Pts
-                     : beyond(delta, MaxTimestampJumpSeconds) && record.Clock != AV_NOPTS_VALUE &&
-                           beyond(dts - record.Clock, MaxTimestampJumpSeconds);
-        if (jumped) {
-            file.TSOffset -= delta;
-            if (!restarts)
-                Log(elWarning, FormatText("Input stream #%d.%d: timestamp jump of %.3f s taken as a discontinuity",
-                                          ist.FileIndex, ist.StreamIndex, static_cast<double>(delta) / 1000000.0));
-            else if (FSettings.Verbose > 2)
-                Log(elVerbose, FormatText("timestamp discontinuity %d, new offset= %d", static_cast<int>(delta),
-                                          static_cast<int>(file.TSOffset)));
-            const int64_t shift = AVUtilLib.av_rescale_q(delta, MicrosecondBase, base);
-            packet->dts -= shift;
-            if (packet->pts != AV_NOPTS_VALUE)
-                packet->pts -= shift;
-            dts -= delta;
-        }
-    }
-    if (timed)
-        record.Clock = dts;
+    FPreprocessor.ReleaseRun();
+    FPreview.Release();
+    DetachPassStatistics();
+    FRun = TRunState{};
 }
 
 bool TTranscodeRun::Run()
@@ -285,6 +206,124 @@ std::string TTranscodeRun::CommitOutputs()
         if (const int committed = FMedia.OutputTargets[k].Commit(FMedia.OutputFiles[k].get()); committed < 0)
             return WriteFailure(k, committed);
     return {};
+}
+
+double TTranscodeRun::OutputPosition(const TOutputStream& ost) const
+{
+    if (ost.EncodingNeeded && ost.Codec->codec_type != AVMEDIA_TYPE_SUBTITLE)
+        return static_cast<double>(ost.SyncOpts) * av_q2d(ost.Codec->time_base);
+    if (ost.LastDts == AV_NOPTS_VALUE)
+        return 0.0;
+    return static_cast<double>(ost.LastDts) * av_q2d(ost.Stream->time_base);
+}
+
+bool TTranscodeRun::IsContinuouslyTimed(const TOutputStream& ost) const
+{
+    // Subtitles and cover pictures come now and then or once; a copied
+    // stream has no position before its first key frame is written.
+    const AVMediaType type = ost.Codec->codec_type;
+    if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+        return false;
+    const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+    if (ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return false;
+    return ost.EncodingNeeded || ost.LastDts != AV_NOPTS_VALUE;
+}
+
+int TTranscodeRun::ChooseInputFile(bool& limitReached)
+{
+    limitReached = false;
+    double inputMin = 1e100;
+    double outputMin = 1e100;
+    double timedMin = 1e100;  // the position the "t" limit is checked against
+    int chosen = -1;
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        if (FRun.NoPacket[static_cast<size_t>(ist.FileIndex)])
+            continue;
+        const double outputPos = OutputPosition(ost);
+        const double inputPos = static_cast<double>(ist.Pts);
+        if (!FRun.Files[static_cast<size_t>(ist.FileIndex)].EOFReached) {
+            if (inputPos < inputMin) {
+                inputMin = inputPos;
+                if (FSettings.InputSync)
+                    chosen = ist.FileIndex;
+            }
+            if (outputPos < outputMin) {
+                outputMin = outputPos;
+                if (!FSettings.InputSync)
+                    chosen = ist.FileIndex;
+            }
+            if (IsContinuouslyTimed(ost))
+                timedMin = std::min(timedMin, outputPos);
+        }
+        const int type = ost.Codec->codec_type;
+        if (type >= 0 && type < 4 && ost.FrameNumber >= FSettings.MaxFrames[static_cast<size_t>(type)]) {
+            chosen = -1;
+            break;
+        }
+    }
+    if (timedMin == 1e100)
+        timedMin = outputMin;
+    if (chosen >= 0 && FSettings.RecordingTime != INT64_MAX &&
+        timedMin >= static_cast<double>(FSettings.RecordingTime) / 1000000.0)
+        limitReached = true;
+    return chosen;
+}
+
+void TTranscodeRun::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket* packet)
+{
+    TInputFileSetup& file = FMedia.InputFiles[static_cast<size_t>(fileIndex)];
+    const AVRational base = ist.Stream->time_base;
+    const int64_t offset = AVUtilLib.av_rescale_q(file.TSOffset, MicrosecondBase, base);
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += offset;
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += offset;
+    const size_t index = static_cast<size_t>(packet->stream_index);
+    if (index < file.TSScale.size() && file.TSScale[index] != 0.0) {
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts = std::llround(static_cast<double>(packet->pts) * file.TSScale[index]);
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts = std::llround(static_cast<double>(packet->dts) * file.TSScale[index]);
+    }
+    if (packet->dts == AV_NOPTS_VALUE || FSettings.CopyTS)
+        return;
+    // Formats whose timestamps may start anew take any jump beyond the
+    // threshold out; in the others only a damaged timestamp jumps that far,
+    // away from where both its stream and the whole file are.
+    TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
+    const AVMediaType type = ist.Stream->codecpar->codec_type;
+    const bool timed = (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) &&
+                       !(ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    const bool restarts = file.Context->iformat->flags & AVFMT_TS_DISCONT;
+    int64_t dts = AVUtilLib.av_rescale_q(packet->dts, base, MicrosecondBase);
+    if (ist.NextPts != AV_NOPTS_VALUE && (restarts || timed)) {
+        const int64_t delta = dts - ist.NextPts;
+        const auto beyond = [](int64_t distance, double seconds) {
+            return static_cast<double>(std::llabs(distance)) > seconds * 1000000.0;
+        };
+        const bool jumped =
+            restarts ? beyond(delta, FSettings.DtsDeltaThreshold) || dts + 1 < ist.Pts
+                     : beyond(delta, MaxTimestampJumpSeconds) && record.Clock != AV_NOPTS_VALUE &&
+                           beyond(dts - record.Clock, MaxTimestampJumpSeconds);
+        if (jumped) {
+            file.TSOffset -= delta;
+            if (!restarts)
+                Log(elWarning, FormatText("Input stream #%d.%d: timestamp jump of %.3f s taken as a discontinuity",
+                                          ist.FileIndex, ist.StreamIndex, static_cast<double>(delta) / 1000000.0));
+            else if (FSettings.Verbose > 2)
+                Log(elVerbose, FormatText("timestamp discontinuity %d, new offset= %d", static_cast<int>(delta),
+                                          static_cast<int>(file.TSOffset)));
+            const int64_t shift = AVUtilLib.av_rescale_q(delta, MicrosecondBase, base);
+            packet->dts -= shift;
+            if (packet->pts != AV_NOPTS_VALUE)
+                packet->pts -= shift;
+            dts -= delta;
+        }
+    }
+    if (timed)
+        record.Clock = dts;
 }
 
 int TTranscodeRun::ProcessPacket(TInputStream& ist, const AVPacket* packet)

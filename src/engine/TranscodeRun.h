@@ -109,7 +109,8 @@ struct TRunState {
     TStdFilePtr StatsFile; // the "vstats" file, opened at the first line
 };
 
-// What a run works with, all of it the engine's and outliving the run.
+// What a run works with, from the engine that owns it; what it refers to
+// outlives the run.
 struct TRunParts {
     TCustomFFmpeg& Sender;  // handed to the progress callback
     const TEngineCallbacks& Callbacks;

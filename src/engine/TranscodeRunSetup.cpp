@@ -5,8 +5,6 @@
 
 #include "engine/CustomFFmpeg.h"
 #include "engine/FFmpegException.h"
-#include "engine/VideoPreprocessor.h"
-#include "engine/VideoPreview.h"
 #include "media/EntryPoints.h"
 #include "probe/FFUtils.h"
 #include "util/StrUtils.h"
@@ -14,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <utility>
 
 
 namespace {
@@ -512,41 +509,4 @@ void TTranscodeRun::Prepare()
     FRun.Frame.reset(AVUtilLib.av_frame_alloc());
     if (!FRun.Packet || !FRun.OutPacket || !FRun.Frame)
         throw FFmpegException("av_mallocz fail");
-}
-
-TTranscodeRun::TTranscodeRun(TRunParts parts)
-    : FSender(parts.Sender),
-      FCallbacks(parts.Callbacks),
-      FSettings(parts.Settings),
-      FGenericOptions(parts.GenericOptions),
-      FMedia(parts.Media),
-      FPreprocessor(parts.Preprocessor),
-      FPreview(parts.Preview),
-      FPreviewFlags(parts.PreviewFlags),
-      FControl(parts.Control),
-      FLastErrMsg(parts.LastErrMsg),
-      FProgressInterval(parts.ProgressInterval),
-      FTotalOutputDuration(parts.TotalOutputDuration),
-      FLog(std::move(parts.Log))
-{
-}
-
-TTranscodeRun::~TTranscodeRun()
-{
-    DetachPassStatistics();
-}
-
-void TTranscodeRun::DetachPassStatistics()
-{
-    for (TOutputStream& ost : FRun.OutputStreams)
-        if (ost.Codec)
-            ost.Codec->stats_in = nullptr;
-}
-
-void TTranscodeRun::Release()
-{
-    FPreprocessor.ReleaseRun();
-    FPreview.Release();
-    DetachPassStatistics();
-    FRun = TRunState{};
 }
