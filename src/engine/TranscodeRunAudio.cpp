@@ -1,30 +1,30 @@
-// The engine's side of the audio path (AudioPath.h): each encoded audio
+// The run's side of the audio path (AudioPath.h): each encoded audio
 // output stream gets its path at run set-up; decoded frames go through it
 // and come back as whole encoder frames.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/TranscodeRun.h"
 
 #include <memory>
 
-double TCustomFFmpeg::SyncIpts(const TOutputStream& ost) const
+double TTranscodeRun::SyncIpts(const TOutputStream& ost) const
 {
     const TInputStream& sync = FRun.InputStreams[static_cast<size_t>(ost.SyncIndex)];
     return static_cast<double>(sync.Pts - FSettings.StartTime) / 1000000.0;
 }
 
-void TCustomFFmpeg::SetUpAudioOutput(TOutputStream& ost)
+void TTranscodeRun::SetUpAudioOutput(TOutputStream& ost)
 {
-    ost.Audio = std::make_unique<TAudioPath>(FSettings, LogFunction());
+    ost.Audio = std::make_unique<TAudioPath>(FSettings, FLog);
     ost.Audio->SetUp(ost.Codec);
 }
 
-void TCustomFFmpeg::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame)
+void TTranscodeRun::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame)
 {
     ost.Audio->Push(frame, SyncIpts(ost), ist.IsStart, ost.SyncOpts);
     EncodeAudioQueue(ost, false);
 }
 
-void TCustomFFmpeg::EncodeAudioQueue(TOutputStream& ost, bool flushing)
+void TTranscodeRun::EncodeAudioQueue(TOutputStream& ost, bool flushing)
 {
     while (const TFramePtr frame = ost.Audio->TakeFrame(flushing)) {
         const int samples = frame->nb_samples;

@@ -1,7 +1,7 @@
 // The options whose values need more than a number: durations and dates,
 // picture geometry, formats, matrices, filters, maps and metadata.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/OptionHandlers.h"
 
 #include "engine/FFmpegException.h"
 #include "engine/OptionValues.h"
@@ -14,7 +14,7 @@
 
 using namespace TOptionValues;
 
-void TCustomFFmpeg::SetDuration(int64_t& target, const std::string& name, const std::string& value)
+void TOptionHandlers::SetDuration(int64_t& target, const std::string& name, const std::string& value)
 {
     int64_t microseconds = 0;
     if (AVUtilLib.av_parse_time(&microseconds, value.c_str(), 1) < 0)
@@ -23,7 +23,7 @@ void TCustomFFmpeg::SetDuration(int64_t& target, const std::string& name, const 
     target = microseconds;
 }
 
-void TCustomFFmpeg::SetDate(const std::string& name, const std::string& value)
+void TOptionHandlers::SetDate(const std::string& name, const std::string& value)
 {
     int64_t microseconds = 0;
     if (AVUtilLib.av_parse_time(&microseconds, value.c_str(), 0) < 0)
@@ -31,7 +31,7 @@ void TCustomFFmpeg::SetDate(const std::string& name, const std::string& value)
     FSettings.RecTimestamp = std::llround(static_cast<double>(microseconds) / 1000000.0);
 }
 
-void TCustomFFmpeg::SetFrameRate(const std::string& value)
+void TOptionHandlers::SetFrameRate(const std::string& value)
 {
     AVRational rate{0, 0};
     if (AVUtilLib.av_parse_video_rate(&rate, value.c_str()) < 0)
@@ -39,7 +39,7 @@ void TCustomFFmpeg::SetFrameRate(const std::string& value)
     FSettings.FrameRate = rate;
 }
 
-void TCustomFFmpeg::SetFrameSize(const std::string& value)
+void TOptionHandlers::SetFrameSize(const std::string& value)
 {
     int width = 0;
     int height = 0;
@@ -52,7 +52,7 @@ void TCustomFFmpeg::SetFrameSize(const std::string& value)
     FSettings.FrameSizeFromSource = false;
 }
 
-void TCustomFFmpeg::SetAspectRatio(const std::string& value)
+void TOptionHandlers::SetAspectRatio(const std::string& value)
 {
     double ratio = 0.0;
     const size_t colon = value.find(':');
@@ -73,7 +73,7 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& value)
     FSettings.FrameAspectRatio = ratio;
 }
 
-void TCustomFFmpeg::SetPixelFormat(const std::string& value)
+void TOptionHandlers::SetPixelFormat(const std::string& value)
 {
     if (value == "list") {
         char line[128];
@@ -88,7 +88,7 @@ void TCustomFFmpeg::SetPixelFormat(const std::string& value)
     FSettings.FramePixFmtFromSource = false;
 }
 
-void TCustomFFmpeg::SetSampleFormat(const std::string& value)
+void TOptionHandlers::SetSampleFormat(const std::string& value)
 {
     if (value == "list") {
         char line[128];
@@ -100,7 +100,7 @@ void TCustomFFmpeg::SetSampleFormat(const std::string& value)
     FSettings.AudioSampleFmt = AVUtilLib.av_get_sample_fmt(value.c_str());
 }
 
-void TCustomFFmpeg::SetCrop(int& band, bool vertical, const std::string& value)
+void TOptionHandlers::SetCrop(int& band, bool vertical, const std::string& value)
 {
     const int size = ParseInt(value);
     if (size < 0)
@@ -115,7 +115,7 @@ void TCustomFFmpeg::SetCrop(int& band, bool vertical, const std::string& value)
     frameSize -= size;
 }
 
-void TCustomFFmpeg::SetQuantMatrix(std::vector<uint16_t>& matrix, const std::string& value)
+void TOptionHandlers::SetQuantMatrix(std::vector<uint16_t>& matrix, const std::string& value)
 {
     matrix.assign(64, 0);
     const char* p = value.c_str();
@@ -130,7 +130,7 @@ void TCustomFFmpeg::SetQuantMatrix(std::vector<uint16_t>& matrix, const std::str
     }
 }
 
-void TCustomFFmpeg::AddBitstreamFilter(TBitstreamFilterChain& chain, const std::string& value)
+void TOptionHandlers::AddBitstreamFilter(TBitstreamFilterChain& chain, const std::string& value)
 {
     if (!value.empty() && value.front() == '=')
         return;
@@ -144,7 +144,7 @@ void TCustomFFmpeg::AddBitstreamFilter(TBitstreamFilterChain& chain, const std::
     chain.push_back(std::move(entry));
 }
 
-void TCustomFFmpeg::AddStreamMap(const std::string& value)
+void TOptionHandlers::AddStreamMap(const std::string& value)
 {
     if (FSettings.StreamMaps.size() >= MaxStreamMaps) {
         Log(elWarning, "Stream map ignored, at most 400 are allowed: " + value);
@@ -170,7 +170,7 @@ void TCustomFFmpeg::AddStreamMap(const std::string& value)
     FSettings.StreamMaps.push_back(map);
 }
 
-void TCustomFFmpeg::AddMetaDataMap(const std::string& value)
+void TOptionHandlers::AddMetaDataMap(const std::string& value)
 {
     if (FSettings.MetaDataMaps.size() >= MaxMetaDataMaps) {
         Log(elWarning, "Metadata map ignored, at most 20 are allowed: " + value);
@@ -185,7 +185,7 @@ void TCustomFFmpeg::AddMetaDataMap(const std::string& value)
     FSettings.MetaDataMaps.push_back(map);
 }
 
-void TCustomFFmpeg::SetTimestampScale(const std::string& value)
+void TOptionHandlers::SetTimestampScale(const std::string& value)
 {
     const char* p = value.c_str();
     const long stream = ReadCInteger(p);
@@ -197,7 +197,7 @@ void TCustomFFmpeg::SetTimestampScale(const std::string& value)
     FSettings.InputTSScale[static_cast<size_t>(stream)] = ReadCFloat(p);
 }
 
-void TCustomFFmpeg::AddMetadata(const std::string& value)
+void TOptionHandlers::AddMetadata(const std::string& value)
 {
     const size_t equals = value.find('=');
     if (equals == std::string::npos)
@@ -205,7 +205,7 @@ void TCustomFFmpeg::AddMetadata(const std::string& value)
     FSettings.Metadata.emplace_back(value.substr(0, equals), value.substr(equals + 1));
 }
 
-void TCustomFFmpeg::SetTargetOption(const std::string& value)
+void TOptionHandlers::SetTargetOption(const std::string& value)
 {
     std::string type = TrimBlanks(value);
     std::string norm = "auto";
@@ -215,10 +215,10 @@ void TCustomFFmpeg::SetTargetOption(const std::string& value)
             type.erase(0, std::strlen(prefix));
             break;
         }
-    SetTarget(type, norm, "ntsc");
+    FEngine.SetTarget(type, norm, "ntsc");
 }
 
-void TCustomFFmpeg::SetVStats()
+void TOptionHandlers::SetVStats()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

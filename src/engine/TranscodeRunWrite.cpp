@@ -1,8 +1,9 @@
 // Writing: encoders' packets, subtitles, the bitstream filters, the output
 // files, and the statistics line with the progress event.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/TranscodeRun.h"
 
+#include "engine/CustomFFmpeg.h"
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
 #include "probe/FFUtils.h"
@@ -18,7 +19,7 @@ constexpr AVRational MicrosecondBase{1, 1000000};
 
 }  // namespace
 
-int TCustomFFmpeg::TakeEncoderStats(TOutputStream& ost, const AVPacket* packet)
+int TTranscodeRun::TakeEncoderStats(TOutputStream& ost, const AVPacket* packet)
 {
     size_t size = 0;
     const uint8_t* stats = AVCodecLib.av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
@@ -34,7 +35,7 @@ int TCustomFFmpeg::TakeEncoderStats(TOutputStream& ost, const AVPacket* packet)
     return size >= 5 ? stats[4] : -1;
 }
 
-int TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
+int TTranscodeRun::EncodeFrame(TOutputStream& ost, AVFrame* frame)
 {
     AVCodecContext* encoder = ost.Codec;
     const int sent = AVCodecLib.avcodec_send_frame(encoder, frame);
@@ -65,7 +66,7 @@ int TCustomFFmpeg::EncodeFrame(TOutputStream& ost, AVFrame* frame)
     return bytes;
 }
 
-void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts)
+void TTranscodeRun::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts)
 {
     if (pts == AV_NOPTS_VALUE) {
         if (FSettings.ExitOnError)
@@ -110,7 +111,7 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
     }
 }
 
-void TCustomFFmpeg::WritePacket(TOutputStream& ost, AVPacket* packet)
+void TTranscodeRun::WritePacket(TOutputStream& ost, AVPacket* packet)
 {
     if (ost.Filters.empty()) {
         WriteOnePacket(ost, packet);
@@ -130,7 +131,7 @@ void TCustomFFmpeg::WritePacket(TOutputStream& ost, AVPacket* packet)
         WriteOnePacket(ost, out.get());
 }
 
-std::vector<TPacketPtr> TCustomFFmpeg::FilterPackets(TOutputStream& ost, AVBSFContext* filter,
+std::vector<TPacketPtr> TTranscodeRun::FilterPackets(TOutputStream& ost, AVBSFContext* filter,
                                                      std::vector<TPacketPtr> packets)
 {
     std::vector<TPacketPtr> filtered;
@@ -156,7 +157,7 @@ std::vector<TPacketPtr> TCustomFFmpeg::FilterPackets(TOutputStream& ost, AVBSFCo
     return filtered;
 }
 
-void TCustomFFmpeg::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
+void TTranscodeRun::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
 {
     packet->stream_index = ost.StreamIndex;
     if (packet->dts != AV_NOPTS_VALUE)
@@ -184,7 +185,7 @@ std::array<uint64_t, 52> QPHistogram{};
 
 }  // namespace
 
-std::string TCustomFFmpeg::QPHistogramText(float quality)
+std::string TTranscodeRun::QPHistogramText(float quality)
 {
     std::lock_guard lock(QPHistogramLock);
     const long qp = std::lround(quality);
@@ -196,7 +197,7 @@ std::string TCustomFFmpeg::QPHistogramText(float quality)
     return text;
 }
 
-std::string TCustomFFmpeg::PSNRText(const TOutputStream& ost, bool isLast) const
+std::string TTranscodeRun::PSNRText(const TOutputStream& ost, bool isLast) const
 {
     const AVCodecContext* encoder = ost.Codec;
     const auto psnr = [](double error) { return -10.0 * std::log10(error); };
@@ -218,15 +219,30 @@ std::string TCustomFFmpeg::PSNRText(const TOutputStream& ost, bool isLast) const
     return text;
 }
 
-void TCustomFFmpeg::Report(bool isLast)
+int64_t TTranscodeRun::FirstOutputSize() const
 {
-    AVFormatContext* first = FOutputFiles.front().get();
+    AVFormatContext* first = FMedia.OutputFiles.front().get();
     int64_t size = 0;
     if (first->pb) {
         size = AVFormatLib.avio_size(first->pb);
         if (size < 0)
             size = AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR);
     }
+    return size;
+}
+
+void TTranscodeRun::LogTotals(int64_t size) const
+{
+    const double raw = static_cast<double>(FRun.VideoSize + FRun.AudioSize + FRun.ExtraSize);
+    Log(elVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
+                              static_cast<double>(FRun.VideoSize) / 1024, static_cast<double>(FRun.AudioSize) / 1024,
+                              static_cast<double>(FRun.ExtraSize) / 1024,
+                              raw > 0 ? (static_cast<double>(size) - raw) * 100 / raw : 0.0));
+}
+
+void TTranscodeRun::Report(bool isLast)
+{
+    const int64_t size = FirstOutputSize();
     TProgressValues values;
     std::string line;
     double position = 1e10;
@@ -265,7 +281,7 @@ void TCustomFFmpeg::Report(bool isLast)
         position = timedPosition;
     if (position < 0.01)
         position = 0.01;
-    if (Callbacks.Progress || FSettings.Verbose > 0 || isLast) {
+    if (FCallbacks.Progress || FSettings.Verbose > 0 || isLast) {
         const double bitRate = static_cast<double>(size) * 8 / position / 1000;
         line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024,
                            position, bitRate);
@@ -274,21 +290,16 @@ void TCustomFFmpeg::Report(bool isLast)
             CountDupDrop(duplicated, dropped);
             line += FormatText(" dup=%d drop=%d", duplicated, dropped);
         }
-        if (Callbacks.Progress) {
+        if (FCallbacks.Progress) {
             values.CurrentDuration = static_cast<int>(static_cast<int64_t>(position * 1000));
             values.BitRate = static_cast<float>(bitRate);
             values.CurrentSize = size;
             values.TotalOutputDuration = static_cast<int>(FTotalOutputDuration);
-            Callbacks.Progress(*this, values);
+            FCallbacks.Progress(FSender, values);
         } else if (FSettings.Verbose >= 0) {
             Log(elVerbose, line);
         }
     }
-    if (isLast && FSettings.Verbose >= 0) {
-        const double raw = static_cast<double>(FRun.VideoSize + FRun.AudioSize + FRun.ExtraSize);
-        Log(elVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
-                                  static_cast<double>(FRun.VideoSize) / 1024, static_cast<double>(FRun.AudioSize) / 1024,
-                                  static_cast<double>(FRun.ExtraSize) / 1024,
-                                  raw > 0 ? (static_cast<double>(size) - raw) * 100 / raw : 0.0));
-    }
+    if (isLast && FSettings.Verbose >= 0)
+        LogTotals(size);
 }

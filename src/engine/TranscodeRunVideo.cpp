@@ -1,11 +1,14 @@
-// The engine's side of the video path (VideoPath.h): each encoded video
+// The run's side of the video path (VideoPath.h): each encoded video
 // output stream gets its path at run set-up; decoded (or filtered) pictures
 // are shaped by it, then encoded as often as the frame-rate synchronisation
 // says, previewed, and described in the statistics file.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/TranscodeRun.h"
 
 #include "engine/FFmpegException.h"
+#include "engine/GenericOptions.h"
+#include "engine/VideoPreprocessor.h"
+#include "engine/VideoPreview.h"
 #include "media/EntryPoints.h"
 #include "probe/FFUtils.h"
 
@@ -13,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-int TCustomFFmpeg::ScalerFlags() const
+int TTranscodeRun::ScalerFlags() const
 {
     int64_t flags = FSettings.SwsFlags;
     if (SwsContext* options = FGenericOptions.ScalerOptions())
@@ -21,9 +24,9 @@ int TCustomFFmpeg::ScalerFlags() const
     return static_cast<int>(flags);
 }
 
-void TCustomFFmpeg::SetUpVideoOutput(TOutputStream& ost, TInputStream& ist)
+void TTranscodeRun::SetUpVideoOutput(TOutputStream& ost, TInputStream& ist)
 {
-    ost.Video = std::make_unique<TVideoPath>(FSettings, LogFunction());
+    ost.Video = std::make_unique<TVideoPath>(FSettings, FLog);
     ost.Video->SetRotation(DisplayRotation(ist.Stream));
     const bool variableRate = OutputContext(ost.FileIndex)->oformat->flags & AVFMT_VARIABLE_FPS;
     const bool ready = ost.Video->SetUp(ost.Codec, ost.Stream, ist.Decoder->Context(), ScalerFlags(), variableRate,
@@ -34,7 +37,7 @@ void TCustomFFmpeg::SetUpVideoOutput(TOutputStream& ost, TInputStream& ist)
         throw FFmpegException(FLastErrMsg.empty() ? "Error opening filters!" : "Error opening filters: " + FLastErrMsg);
 }
 
-void TCustomFFmpeg::VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* in)
+void TTranscodeRun::VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* in)
 {
     TVideoPath& path = *ost.Video;
     if (!path.UsesFilters()) {
@@ -55,13 +58,13 @@ void TCustomFFmpeg::VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* in)
         DrainFilters(ost, ist);
 }
 
-void TCustomFFmpeg::FlushVideoFilters(TOutputStream& ost, TInputStream& ist)
+void TTranscodeRun::FlushVideoFilters(TOutputStream& ost, TInputStream& ist)
 {
     if (ost.Video->FlushFilters())
         DrainFilters(ost, ist);
 }
 
-void TCustomFFmpeg::DrainFilters(TOutputStream& ost, TInputStream& ist)
+void TTranscodeRun::DrainFilters(TOutputStream& ost, TInputStream& ist)
 {
     int64_t pts = AV_NOPTS_VALUE;
     while (AVFrame* filtered = ost.Video->NextFiltered(pts)) {
@@ -71,7 +74,7 @@ void TCustomFFmpeg::DrainFilters(TOutputStream& ost, TInputStream& ist)
     }
 }
 
-void TCustomFFmpeg::VideoOutFrame(TOutputStream& ost, TInputStream& ist, AVFrame* in)
+void TTranscodeRun::VideoOutFrame(TOutputStream& ost, TInputStream& ist, AVFrame* in)
 {
     TVideoPath& path = *ost.Video;
     const int frames = std::min(path.FrameCount(SyncIpts(ost), ost.SyncOpts),
@@ -90,7 +93,7 @@ void TCustomFFmpeg::VideoOutFrame(TOutputStream& ost, TInputStream& ist, AVFrame
     // A raw-picture stream carries the picture itself in its packet.
     const bool rawPicture = encoder->codec_id == AV_CODEC_ID_WRAPPED_AVFRAME;
     int bytes = 0;
-    for (int i = 0; i < frames && !FStopRequested; ++i) {
+    for (int i = 0; i < frames && !FControl.StopRequested(); ++i) {
         TFramePtr frame(AVUtilLib.av_frame_clone(final.get()));
         if (!frame)
             throw FFmpegException("av_malloc failed");
@@ -114,7 +117,7 @@ void TCustomFFmpeg::VideoOutFrame(TOutputStream& ost, TInputStream& ist, AVFrame
         WriteVideoStats(ost, bytes);
 }
 
-void TCustomFFmpeg::WriteVideoStats(TOutputStream& ost, int bytes)
+void TTranscodeRun::WriteVideoStats(TOutputStream& ost, int bytes)
 {
     AVCodecContext* encoder = ost.Codec;
     if (encoder->codec_type != AVMEDIA_TYPE_VIDEO)
@@ -142,7 +145,7 @@ void TCustomFFmpeg::WriteVideoStats(TOutputStream& ost, int bytes)
     std::fputs(line.c_str(), FRun.StatsFile.get());
 }
 
-void TCustomFFmpeg::CountDupDrop(int& duplicated, int& dropped) const
+void TTranscodeRun::CountDupDrop(int& duplicated, int& dropped) const
 {
     duplicated = dropped = 0;
     for (const TOutputStream& ost : FRun.OutputStreams)

@@ -1,9 +1,11 @@
-// The transcode loop: choosing the input, reading and adjusting packets,
-// decoding, stream copy and flushing; pause and stop.
+// The run and its loop: choosing the input, reading and adjusting packets,
+// decoding, stream copy, flushing, the trailers and the outputs' names.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/TranscodeRun.h"
 
 #include "engine/FFmpegException.h"
+#include "engine/VideoPreprocessor.h"
+#include "engine/VideoPreview.h"
 #include "media/EntryPoints.h"
 #include "media/UnicodeProtocol.h"
 #include "probe/FFUtils.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 
 namespace {
@@ -20,33 +23,192 @@ constexpr AVRational MicrosecondBase{1, 1000000};
 
 }  // namespace
 
-void TCustomFFmpeg::RequestStop()
+TTranscodeRun::TTranscodeRun(TRunParts parts)
+    : FSender(parts.Sender),
+      FCallbacks(parts.Callbacks),
+      FSettings(parts.Settings),
+      FGenericOptions(parts.GenericOptions),
+      FMedia(parts.Media),
+      FPreprocessor(parts.Preprocessor),
+      FPreview(parts.Preview),
+      FPreviewFlags(parts.PreviewFlags),
+      FControl(parts.Control),
+      FLastErrMsg(parts.LastErrMsg),
+      FProgressInterval(parts.ProgressInterval),
+      FTotalOutputDuration(parts.TotalOutputDuration),
+      FLog(std::move(parts.Log))
 {
-    FStopRequested = true;
-    std::lock_guard lock(FPauseLock);
-    FPauseChanged.notify_all();
 }
 
-void TCustomFFmpeg::SetPaused(bool paused)
+TTranscodeRun::~TTranscodeRun()
 {
-    std::lock_guard lock(FPauseLock);
-    FPaused = paused;
-    FPauseChanged.notify_all();
+    DetachPassStatistics();
 }
 
-bool TCustomFFmpeg::Paused() const
+void TTranscodeRun::DetachPassStatistics()
 {
-    std::lock_guard lock(FPauseLock);
-    return FPaused;
+    for (TOutputStream& ost : FRun.OutputStreams)
+        if (ost.Codec)
+            ost.Codec->stats_in = nullptr;
 }
 
-void TCustomFFmpeg::WaitWhilePaused()
+void TTranscodeRun::Release()
 {
-    std::unique_lock lock(FPauseLock);
-    FPauseChanged.wait(lock, [this] { return !FPaused || FStopRequested; });
+    FPreprocessor.ReleaseRun();
+    FPreview.Release();
+    DetachPassStatistics();
+    FRun = TRunState{};
 }
 
-double TCustomFFmpeg::OutputPosition(const TOutputStream& ost) const
+bool TTranscodeRun::Run()
+{
+    Prepare();
+    Loop();
+    FlushDecoders();
+    // A file whose end could not be written (a full disk) is no finished
+    // output; the failure is named once everything is closed.
+    std::string writeError = WriteTrailers();
+    Report(true);
+    FMedia.CloseCodecs();
+    const bool finished = !FControl.StopRequested();
+    // Only a header, or a tag: nothing was converted.
+    if (writeError.empty() && finished && FRun.MediaPackets == 0)
+        writeError = "no media data was decoded";
+    Release();
+    // The outputs take their names only when everything reached the disk;
+    // the engine's FreeMediaResources removes the others.
+    if (writeError.empty() && finished)
+        writeError = CommitOutputs();
+    if (!writeError.empty())
+        throw FFmpegException(writeError);
+    return finished;
+}
+
+void TTranscodeRun::Loop()
+{
+    FRun.TimerStart = AVUtilLib.av_gettime_relative();
+    FRun.LastReportTime = FRun.TimerStart;
+    FRun.NoPacket.fill(false);
+    FRun.NoPacketCount = 0;
+    while (!FControl.StopRequested()) {
+        FControl.WaitWhilePaused();
+        if (FControl.StopRequested() || !Turn())
+            break;
+    }
+}
+
+bool TTranscodeRun::Turn()
+{
+    bool limitReached = false;
+    const int fileIndex = ChooseInputFile(limitReached);
+    if (fileIndex < 0)
+        return RetryWaitingInputs();
+    if (limitReached || OutputSizeLimitReached())
+        return false;
+
+    AVFormatContext* input = FMedia.InputFiles[static_cast<size_t>(fileIndex)].Context.get();
+    AVPacket* packet = FRun.Packet.get();
+    const int read = AVFormatLib.av_read_frame(input, packet);
+    if (read == AVERROR(EAGAIN)) {
+        FRun.NoPacket[static_cast<size_t>(fileIndex)] = true;
+        ++FRun.NoPacketCount;
+        return true;
+    }
+    if (read < 0) {
+        FRun.Files[static_cast<size_t>(fileIndex)].EOFReached = true;
+        return !FSettings.OptShortest;
+    }
+    FRun.NoPacket.fill(false);
+    FRun.NoPacketCount = 0;
+    if (FSettings.DoPktDump && packet->stream_index >= 0 &&
+        packet->stream_index < static_cast<int>(input->nb_streams))
+        AVFormatLib.av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, FSettings.DoHexDump,
+                                     input->streams[packet->stream_index]);
+    if (DeliverPacket(fileIndex, packet))
+        ReportWhenDue();
+    return true;
+}
+
+bool TTranscodeRun::RetryWaitingInputs()
+{
+    if (FRun.NoPacketCount == 0)
+        return false;
+    FRun.NoPacket.fill(false);
+    FRun.NoPacketCount = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+bool TTranscodeRun::OutputSizeLimitReached() const
+{
+    AVFormatContext* first = FMedia.OutputFiles.front().get();
+    return FSettings.LimitFileSize != 0 && first->pb &&
+           AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR) > FSettings.LimitFileSize;
+}
+
+bool TTranscodeRun::DeliverPacket(int fileIndex, AVPacket* packet)
+{
+    const TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
+    if (packet->stream_index < record.StreamCount) {
+        TInputStream& ist = FRun.InputStreams[static_cast<size_t>(record.FirstStream + packet->stream_index)];
+        if (!ist.Free) {
+            AdjustTimestamps(fileIndex, ist, packet);
+            if (ProcessPacket(ist, packet) < 0) {
+                const std::string text = FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex,
+                                                    ist.StreamIndex,
+                                                    MediaTypeName(ist.Stream->codecpar->codec_type).c_str());
+                AVCodecLib.av_packet_unref(packet);
+                if (FSettings.ExitOnError)
+                    throw FFmpegException(text);
+                if (FSettings.Verbose >= 0)
+                    Log(elVerbose, text);
+                return false;
+            }
+        }
+    }
+    AVCodecLib.av_packet_unref(packet);
+    return true;
+}
+
+void TTranscodeRun::ReportWhenDue()
+{
+    const int64_t now = AVUtilLib.av_gettime_relative();
+    if (now - FRun.LastReportTime > FProgressInterval) {
+        Report(false);
+        FRun.LastReportTime = now;
+    }
+}
+
+void TTranscodeRun::FlushDecoders()
+{
+    for (TInputStream& ist : FRun.InputStreams)
+        if (ist.DecodingNeeded)
+            ProcessPacket(ist, nullptr);
+}
+
+std::string TTranscodeRun::WriteTrailers()
+{
+    std::string writeError;
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
+        AVFormatContext* file = FMedia.OutputFiles[k].get();
+        int written = AVFormatLib.av_write_trailer(file);
+        if (written >= 0 && file->pb && file->pb->error < 0)
+            written = file->pb->error;
+        if (written < 0 && writeError.empty())
+            writeError = WriteFailure(k, written);
+    }
+    return writeError;
+}
+
+std::string TTranscodeRun::CommitOutputs()
+{
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k)
+        if (const int committed = FMedia.OutputTargets[k].Commit(FMedia.OutputFiles[k].get()); committed < 0)
+            return WriteFailure(k, committed);
+    return {};
+}
+
+double TTranscodeRun::OutputPosition(const TOutputStream& ost) const
 {
     if (ost.EncodingNeeded && ost.Codec->codec_type != AVMEDIA_TYPE_SUBTITLE)
         return static_cast<double>(ost.SyncOpts) * av_q2d(ost.Codec->time_base);
@@ -55,7 +217,7 @@ double TCustomFFmpeg::OutputPosition(const TOutputStream& ost) const
     return static_cast<double>(ost.LastDts) * av_q2d(ost.Stream->time_base);
 }
 
-bool TCustomFFmpeg::IsContinuouslyTimed(const TOutputStream& ost) const
+bool TTranscodeRun::IsContinuouslyTimed(const TOutputStream& ost) const
 {
     // Subtitles and cover pictures come now and then or once; a copied
     // stream has no position before its first key frame is written.
@@ -68,7 +230,7 @@ bool TCustomFFmpeg::IsContinuouslyTimed(const TOutputStream& ost) const
     return ost.EncodingNeeded || ost.LastDts != AV_NOPTS_VALUE;
 }
 
-int TCustomFFmpeg::ChooseInputFile(bool& limitReached)
+int TTranscodeRun::ChooseInputFile(bool& limitReached)
 {
     limitReached = false;
     double inputMin = 1e100;
@@ -109,9 +271,9 @@ int TCustomFFmpeg::ChooseInputFile(bool& limitReached)
     return chosen;
 }
 
-void TCustomFFmpeg::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket* packet)
+void TTranscodeRun::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket* packet)
 {
-    TInputFileSetup& file = FInputFiles[static_cast<size_t>(fileIndex)];
+    TInputFileSetup& file = FMedia.InputFiles[static_cast<size_t>(fileIndex)];
     const AVRational base = ist.Stream->time_base;
     const int64_t offset = AVUtilLib.av_rescale_q(file.TSOffset, MicrosecondBase, base);
     if (packet->dts != AV_NOPTS_VALUE)
@@ -164,121 +326,7 @@ void TCustomFFmpeg::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket*
         record.Clock = dts;
 }
 
-bool TCustomFFmpeg::Transcode()
-{
-    // A run started while its component is paused waits before it writes
-    // anything; stopped meanwhile, it leaves nothing behind.
-    WaitWhilePaused();
-    if (FStopRequested)
-        return false;
-    PrepareRun();
-    FRun.TimerStart = AVUtilLib.av_gettime_relative();
-    FRun.LastReportTime = FRun.TimerStart;
-    FRun.NoPacket.fill(false);
-    FRun.NoPacketCount = 0;
-
-    while (!FStopRequested) {
-        WaitWhilePaused();
-        if (FStopRequested)
-            break;
-        bool limitReached = false;
-        const int fileIndex = ChooseInputFile(limitReached);
-        if (fileIndex < 0) {
-            if (FRun.NoPacketCount != 0) {
-                FRun.NoPacket.fill(false);
-                FRun.NoPacketCount = 0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            break;
-        }
-        if (limitReached)
-            break;
-        AVFormatContext* first = FOutputFiles.front().get();
-        if (FSettings.LimitFileSize != 0 && first->pb &&
-            AVFormatLib.avio_seek(first->pb, 0, SEEK_CUR) > FSettings.LimitFileSize)
-            break;
-
-        AVFormatContext* input = FInputFiles[static_cast<size_t>(fileIndex)].Context.get();
-        AVPacket* packet = FRun.Packet.get();
-        const int read = AVFormatLib.av_read_frame(input, packet);
-        if (read == AVERROR(EAGAIN)) {
-            FRun.NoPacket[static_cast<size_t>(fileIndex)] = true;
-            ++FRun.NoPacketCount;
-            continue;
-        }
-        if (read < 0) {
-            FRun.Files[static_cast<size_t>(fileIndex)].EOFReached = true;
-            if (FSettings.OptShortest)
-                break;
-            continue;
-        }
-        FRun.NoPacket.fill(false);
-        FRun.NoPacketCount = 0;
-        if (FSettings.DoPktDump && packet->stream_index >= 0 &&
-            packet->stream_index < static_cast<int>(input->nb_streams))
-            AVFormatLib.av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet, FSettings.DoHexDump,
-                                         input->streams[packet->stream_index]);
-
-        const TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
-        if (packet->stream_index < record.StreamCount) {
-            TInputStream& ist = FRun.InputStreams[static_cast<size_t>(record.FirstStream + packet->stream_index)];
-            if (!ist.Free) {
-                AdjustTimestamps(fileIndex, ist, packet);
-                if (ProcessPacket(ist, packet) < 0) {
-                    const std::string text =
-                        FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex, ist.StreamIndex,
-                                   MediaTypeName(ist.Stream->codecpar->codec_type).c_str());
-                    AVCodecLib.av_packet_unref(packet);
-                    if (FSettings.ExitOnError)
-                        throw FFmpegException(text);
-                    if (FSettings.Verbose >= 0)
-                        Log(elVerbose, text);
-                    continue;
-                }
-            }
-        }
-        AVCodecLib.av_packet_unref(packet);
-        const int64_t now = AVUtilLib.av_gettime_relative();
-        if (now - FRun.LastReportTime > FProgressInterval) {
-            Report(false);
-            FRun.LastReportTime = now;
-        }
-    }
-
-    for (TInputStream& ist : FRun.InputStreams)
-        if (ist.DecodingNeeded)
-            ProcessPacket(ist, nullptr);
-    // A file whose end could not be written (a full disk) is no finished
-    // output; the failure is named once everything is closed.
-    std::string writeError;
-    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
-        AVFormatContext* file = FOutputFiles[k].get();
-        int written = AVFormatLib.av_write_trailer(file);
-        if (written >= 0 && file->pb && file->pb->error < 0)
-            written = file->pb->error;
-        if (written < 0 && writeError.empty())
-            writeError = WriteFailure(k, written);
-    }
-    Report(true);
-    CloseCodecs();
-    const bool finished = !FStopRequested;
-    // Only a header, or a tag: nothing was converted.
-    if (writeError.empty() && finished && FRun.MediaPackets == 0)
-        writeError = "no media data was decoded";
-    ReleaseRun();
-    // The outputs take their names only when everything reached the disk;
-    // FreeMediaResources removes the others.
-    if (writeError.empty() && finished)
-        for (size_t k = 0; k < FOutputFiles.size() && writeError.empty(); ++k)
-            if (const int committed = FOutputTargets[k].Commit(FOutputFiles[k].get()); committed < 0)
-                writeError = WriteFailure(k, committed);
-    if (!writeError.empty())
-        throw FFmpegException(writeError);
-    return finished;
-}
-
-int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet)
+int TTranscodeRun::ProcessPacket(TInputStream& ist, const AVPacket* packet)
 {
     if (ist.NextPts == AV_NOPTS_VALUE)
         ist.NextPts = ist.Pts;
@@ -335,7 +383,7 @@ int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet)
     return 0;
 }
 
-void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
+void TTranscodeRun::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
 {
     const AVCodecContext* decoder = ist.Decoder->Context();
     if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -375,7 +423,7 @@ void TCustomFFmpeg::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
     }
 }
 
-void TCustomFFmpeg::EmulateRate(const TInputStream& ist) const
+void TTranscodeRun::EmulateRate(const TInputStream& ist) const
 {
     if (!FSettings.RateEmu)
         return;
@@ -384,7 +432,7 @@ void TCustomFFmpeg::EmulateRate(const TInputStream& ist) const
         std::this_thread::sleep_for(std::chrono::milliseconds(ahead / 1000));
 }
 
-void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* packet)
+void TTranscodeRun::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* packet)
 {
     if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY) && !FSettings.CopyInitialNonKeyFrames)
         return;

@@ -1,7 +1,7 @@
-// The option dispatcher of the engine: option text, every option name the
-// engine knows and the readers of their values.
+// The option table of the engine: option text, every option name the engine
+// knows with its handler, and the handlers of the simpler values.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/OptionHandlers.h"
 
 #include "engine/FFmpegException.h"
 #include "engine/OptionValues.h"
@@ -9,6 +9,7 @@
 #include "util/Assert.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace TOptionValues;
 
@@ -27,7 +28,7 @@ uint32_t ParseCodecTag(const std::string& value, const char* message, int line)
 
 }  // namespace
 
-TOptionPhase TCustomFFmpeg::PhaseOf(const std::string& name)
+TOptionPhase TOptionHandlers::PhaseOf(const std::string& name)
 {
     if (name == "apre" || name == "vpre" || name == "spre")
         return opPresets;
@@ -36,42 +37,47 @@ TOptionPhase TCustomFFmpeg::PhaseOf(const std::string& name)
     return opGeneral;
 }
 
-void TCustomFFmpeg::ApplyOptionText(const std::string& text, TOptionPhase phase)
+TOptionHandlers::TOptionHandlers(TCustomFFmpeg& engine, TFFmpegSettings& settings, TEngineLogFunction log)
+    : FEngine(engine), FSettings(settings), FLog(std::move(log))
+{
+}
+
+void TOptionHandlers::ApplyText(const std::string& text, TOptionPhase phase)
 {
     for (const std::string& line : SplitLines(text)) {
         const size_t equals = line.find('=');
         const std::string name = line.substr(0, equals);
         const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
         if (PhaseOf(name) == phase)
-            SetOption(name, value);
+            Set(name, value);
     }
 }
 
-TStringList TCustomFFmpeg::OptionNames()
+TStringList TOptionHandlers::Names()
 {
     TStringList names;
-    for (const TOptionEntry& entry : OptionTable())
+    for (const TEntry& entry : Table())
         names.emplace_back(entry.Name);
     return names;
 }
 
-void TCustomFFmpeg::SetOption(const std::string& name, const std::string& value)
+void TOptionHandlers::Set(const std::string& name, const std::string& value)
 {
-    for (const TOptionEntry& entry : OptionTable())
+    for (const TEntry& entry : Table())
         if (name == entry.Name) {
             entry.Handler(*this, name, value);
             return;
         }
     // Neither the engine nor the libraries know the name: dropped.
-    SetGenericOption(name, value);
+    FEngine.SetGenericOption(name, value);
 }
 
 #define CONVOY_OPTION(optionName) \
-    {optionName, []([[maybe_unused]] TCustomFFmpeg& e, [[maybe_unused]] const std::string& n, [[maybe_unused]] const std::string& v)
+    {optionName, []([[maybe_unused]] TOptionHandlers& e, [[maybe_unused]] const std::string& n, [[maybe_unused]] const std::string& v)
 
-const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
+const std::vector<TOptionHandlers::TEntry>& TOptionHandlers::Table()
 {
-    static const std::vector<TOptionEntry> table = {
+    static const std::vector<TEntry> table = {
         // Options that change nothing here, and one that is not supported.
         CONVOY_OPTION("L") { e.Log(elInfo, "Do nothing: option - " + n); }},
         CONVOY_OPTION("h") { e.Log(elInfo, "Do nothing: option - " + n); }},
@@ -88,7 +94,7 @@ const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
         CONVOY_OPTION("map_meta_data") { e.AddMetaDataMap(v); }},
         CONVOY_OPTION("t") {
             e.SetDuration(e.FSettings.RecordingTime, n, v);
-            e.FTotalOutputDuration = e.FSettings.RecordingTime / 1000;
+            e.FEngine.SetTotalOutputDuration(e.FSettings.RecordingTime / 1000);
         }},
         CONVOY_OPTION("fs") { e.FSettings.LimitFileSize = ParseInt64(v); }},
         CONVOY_OPTION("ss") { e.SetDuration(e.FSettings.StartTime, n, v); }},
@@ -115,7 +121,7 @@ const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
         CONVOY_OPTION("dump") { e.FSettings.DoPktDump = ParseFlag(v); }},
         CONVOY_OPTION("hex") { e.FSettings.DoHexDump = ParseFlag(v); }},
         CONVOY_OPTION("v") { e.FSettings.Verbose = ParseInt(v); }},
-        CONVOY_OPTION("loglevel") { e.SetLogLevelByName(v); }},
+        CONVOY_OPTION("loglevel") { e.FEngine.SetLogLevelByName(v); }},
         CONVOY_OPTION("vglobal") { e.FSettings.VideoGlobalHeader = ParseInt(v); }},
 
         // Video
@@ -137,7 +143,7 @@ const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
         CONVOY_OPTION("padright") { if (const int p = ParseInt(v); p >= 0) e.FSettings.FramePadRight = p; }},
         CONVOY_OPTION("padcolor") {
             const int color = ParseInt(v);  // 0x00BBGGRR
-            e.SetPadColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+            e.FEngine.SetPadColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
         }},
         CONVOY_OPTION("intra") { e.FSettings.IntraOnly = ParseFlag(v); }},
         CONVOY_OPTION("vn") { e.FSettings.VideoDisable = ParseFlag(v); }},
@@ -160,7 +166,7 @@ const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
         CONVOY_OPTION("top") { e.FSettings.TopFieldFirst = ParseInt(v); }},
         CONVOY_OPTION("dc") { e.FSettings.IntraDCPrecision = ParseInt(v); }},
         CONVOY_OPTION("vtag") { e.FSettings.VideoCodecTag = ParseCodecTag(v, "video tag parameter must be 4 chars", 4959); }},
-        CONVOY_OPTION("newvideo") { e.AddNewStream(AVMEDIA_TYPE_VIDEO); }},
+        CONVOY_OPTION("newvideo") { e.FEngine.AddNewStream(AVMEDIA_TYPE_VIDEO); }},
         CONVOY_OPTION("qphist") { e.FSettings.QPHist = ParseFlag(v); }},
         CONVOY_OPTION("force_fps") { e.FSettings.ForceFPS = ParseFlag(v); }},
         CONVOY_OPTION("vc") { e.FSettings.VideoChannel = ParseInt(v); }},
@@ -186,14 +192,14 @@ const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
         CONVOY_OPTION("acodec") { e.SetCodecName(AVMEDIA_TYPE_AUDIO, v); }},
         CONVOY_OPTION("atag") { e.FSettings.AudioCodecTag = ParseCodecTag(v, "audio tag parameter must be 4 chars", 4943); }},
         CONVOY_OPTION("vol") { e.FSettings.AudioVolume = ParseInt(v); }},
-        CONVOY_OPTION("newaudio") { e.AddNewStream(AVMEDIA_TYPE_AUDIO); }},
+        CONVOY_OPTION("newaudio") { e.FEngine.AddNewStream(AVMEDIA_TYPE_AUDIO); }},
         CONVOY_OPTION("alang") { e.FSettings.AudioLanguage = v; }},
         CONVOY_OPTION("sample_fmt") { e.SetSampleFormat(v); }},
 
         // Subtitles, bitstream filters and presets
         CONVOY_OPTION("sn") { e.FSettings.SubtitleDisable = ParseFlag(v); }},
         CONVOY_OPTION("scodec") { e.SetCodecName(AVMEDIA_TYPE_SUBTITLE, v); }},
-        CONVOY_OPTION("newsubtitle") { e.AddNewStream(AVMEDIA_TYPE_SUBTITLE); }},
+        CONVOY_OPTION("newsubtitle") { e.FEngine.AddNewStream(AVMEDIA_TYPE_SUBTITLE); }},
         CONVOY_OPTION("slang") { e.FSettings.SubtitleLanguage = v; }},
         CONVOY_OPTION("stag") { e.FSettings.SubtitleCodecTag = ParseCodecTag(v, "subtitle tag parameter must be 4 chars", 5028); }},
         CONVOY_OPTION("absf") { e.AddBitstreamFilter(e.FSettings.AudioBitstreamFilters, v); }},
@@ -208,7 +214,7 @@ const std::vector<TCustomFFmpeg::TOptionEntry>& TCustomFFmpeg::OptionTable()
 
 #undef CONVOY_OPTION
 
-void TCustomFFmpeg::SetFormat(const std::string& value)
+void TOptionHandlers::SetFormat(const std::string& value)
 {
     std::string name = value;
     if (name == "pgmyuv") {
@@ -222,7 +228,7 @@ void TCustomFFmpeg::SetFormat(const std::string& value)
         throw FFmpegException(FormatText("Unknown input or output format: %s", name.c_str()));
 }
 
-void TCustomFFmpeg::SetCodecName(AVMediaType type, const std::string& value)
+void TOptionHandlers::SetCodecName(AVMediaType type, const std::string& value)
 {
     if (value.empty())
         return;
@@ -239,13 +245,13 @@ void TCustomFFmpeg::SetCodecName(AVMediaType type, const std::string& value)
         name = value;
 }
 
-void TCustomFFmpeg::SetBitRate(const std::string& name, const std::string& value, AVMediaType type)
+void TOptionHandlers::SetBitRate(const std::string& name, const std::string& value, AVMediaType type)
 {
-    if (SetGenericOption(name, value) && FGenericOptions.CodecOptions(type)->bit_rate < 1000)
+    if (FEngine.SetGenericOption(name, value) && FEngine.GenericOptions().CodecOptions(type)->bit_rate < 1000)
         Log(elWarning, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
 }
 
-void TCustomFFmpeg::SetQScale(const std::string& value)
+void TOptionHandlers::SetQScale(const std::string& value)
 {
     const double scale = ParseFloat(value);
     if (scale <= 0.0 || scale > 255.0)
@@ -253,7 +259,7 @@ void TCustomFFmpeg::SetQScale(const std::string& value)
     FSettings.VideoQScale = static_cast<float>(scale);
 }
 
-void TCustomFFmpeg::SetPass(const std::string& value)
+void TOptionHandlers::SetPass(const std::string& value)
 {
     const int pass = ParseInt(value);
     if (pass != 1 && pass != 2)
@@ -261,22 +267,9 @@ void TCustomFFmpeg::SetPass(const std::string& value)
     FSettings.DoPass = pass;
 }
 
-void TCustomFFmpeg::AddNewStream(AVMediaType type)
+void TOptionHandlers::AddVHook(const std::string& value)
 {
-    if (FOutputFiles.empty())
-        throw FFmpegException("At least one output file must be specified");
-    AVFormatContext* file = FOutputFiles.back().get();
-    if (type == AVMEDIA_TYPE_VIDEO)
-        AddVideoStream(file);
-    else if (type == AVMEDIA_TYPE_AUDIO)
-        AddAudioStream(file);
-    else
-        AddSubtitleStream(file);
-}
-
-void TCustomFFmpeg::AddVHook(const std::string& value)
-{
-    if (AddFrameHook(SplitHookArguments(value)) != 0)
+    if (FEngine.AddFrameHook(TCustomFFmpeg::SplitHookArguments(value)) != 0)
         throw FFmpegException("Failed to add video hook function: " + value);
     FSettings.UsingVHook = true;
 }

@@ -1,7 +1,7 @@
 // Presets: named option texts for the libraries' options, built in or read
 // from a file.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/OptionHandlers.h"
 
 #include "engine/FFmpegException.h"
 #include "engine/OptionValues.h"
@@ -97,7 +97,7 @@ const TOptionsPreset* FindBuiltInPreset(const std::string& name)
 
 }  // namespace
 
-TStringList TCustomFFmpeg::BuiltInPresetNames()
+TStringList TOptionHandlers::BuiltInPresetNames()
 {
     TStringList names;
     for (const TOptionsPreset& preset : BuiltInPresets)
@@ -105,7 +105,7 @@ TStringList TCustomFFmpeg::BuiltInPresetNames()
     return names;
 }
 
-std::string TCustomFFmpeg::FindPresetText(const std::string& option, const std::string& preset,
+std::string TOptionHandlers::FindPresetText(const std::string& option, const std::string& preset,
                                           std::string& usedName) const
 {
     usedName = preset;
@@ -133,7 +133,7 @@ std::string TCustomFFmpeg::FindPresetText(const std::string& option, const std::
     throw FFmpegException(FormatText("Preset \"%s\" not found", usedName.c_str()));
 }
 
-void TCustomFFmpeg::ApplyPreset(const std::string& option, const std::string& preset)
+void TOptionHandlers::ApplyPreset(const std::string& option, const std::string& preset)
 {
     if (option.empty() || preset.empty())
         return;
@@ -146,7 +146,7 @@ void TCustomFFmpeg::ApplyPreset(const std::string& option, const std::string& pr
     }
 }
 
-void TCustomFFmpeg::ApplyPresetLine(const std::string& presetName, const std::string& line)
+void TOptionHandlers::ApplyPresetLine(const std::string& presetName, const std::string& line)
 {
     const size_t equals = line.find('=');
     const std::string key = line.substr(0, equals);
@@ -159,7 +159,7 @@ void TCustomFFmpeg::ApplyPresetLine(const std::string& presetName, const std::st
         SetCodecName(AVMEDIA_TYPE_VIDEO, value);
     else if (TStrUtils::SameText(key, "scodec"))
         SetCodecName(AVMEDIA_TYPE_SUBTITLE, value);
-    else if (!SetGenericOption(key, value))
+    else if (!FEngine.SetGenericOption(key, value))
         throw FFmpegException(FormatText("%s: Invalid option or argument: \"%s\", parsed as \"%s\" = \"%s\"",
                                          presetName.c_str(), line.c_str(), key.c_str(), value.c_str()));
 }

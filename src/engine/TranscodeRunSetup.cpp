@@ -1,8 +1,9 @@
 // The run set-up: stream records, mapping, codec parameters, pass logs,
 // opened codecs, metadata maps and headers.
 
-#include "engine/CustomFFmpeg.h"
+#include "engine/TranscodeRun.h"
 
+#include "engine/CustomFFmpeg.h"
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
 #include "probe/FFUtils.h"
@@ -22,18 +23,18 @@ public:
 
 }  // namespace
 
-std::string TCustomFFmpeg::DumpAndFail(int outputFile, const std::string& text)
+std::string TTranscodeRun::DumpAndFail(int outputFile, const std::string& text)
 {
     AVFormatContext* context = OutputContext(outputFile);
-    AVFormatLib.av_dump_format(context, outputFile, FOutputTargets[static_cast<size_t>(outputFile)].LibName().c_str(), 1);
+    AVFormatLib.av_dump_format(context, outputFile, FMedia.OutputTargets[static_cast<size_t>(outputFile)].LibName().c_str(), 1);
     throw FFmpegException(text);
 }
 
-void TCustomFFmpeg::BuildInputTables()
+void TTranscodeRun::BuildInputTables()
 {
     const int64_t now = AVUtilLib.av_gettime_relative();
-    for (size_t f = 0; f < FInputFiles.size(); ++f) {
-        TInputFileSetup& file = FInputFiles[f];
+    for (size_t f = 0; f < FMedia.InputFiles.size(); ++f) {
+        TInputFileSetup& file = FMedia.InputFiles[f];
         FRun.Files.push_back({false, static_cast<int>(FRun.InputStreams.size()),
                               static_cast<int>(file.Context->nb_streams)});
         for (unsigned i = 0; i < file.Context->nb_streams; ++i) {
@@ -49,21 +50,22 @@ void TCustomFFmpeg::BuildInputTables()
     }
 }
 
-void TCustomFFmpeg::CountOutputStreams()
+void TTranscodeRun::CountOutputStreams()
 {
     size_t total = 0;
-    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
-        if (FOutputFiles[k]->nb_streams == 0)
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
+        if (FMedia.OutputFiles[k]->nb_streams == 0)
             DumpAndFail(static_cast<int>(k), FormatText("Output file #%d does not contain any stream", static_cast<int>(k)));
-        total += FOutputFiles[k]->nb_streams;
+        total += FMedia.OutputFiles[k]->nb_streams;
     }
     const std::vector<TStreamMap>& maps = FSettings.StreamMaps;
     if (!maps.empty() && maps.size() != total)
         throw FFmpegException("Number of stream maps must match number of output streams");
     for (const TStreamMap& map : maps) {
         const auto exists = [this](int file, int stream) {
-            return file >= 0 && file < InputFileCount() && stream >= 0 &&
-                   stream < static_cast<int>(FInputFiles[static_cast<size_t>(file)].Context->nb_streams);
+            const std::vector<TInputFileSetup>& files = FMedia.InputFiles;
+            return file >= 0 && file < static_cast<int>(files.size()) && stream >= 0 &&
+                   stream < static_cast<int>(files[static_cast<size_t>(file)].Context->nb_streams);
         };
         if (!exists(map.FileIndex, map.StreamIndex))
             throw FFmpegException(FormatText("Could not find input stream #%d.%d", map.FileIndex, map.StreamIndex));
@@ -71,19 +73,19 @@ void TCustomFFmpeg::CountOutputStreams()
             throw FFmpegException(
                 FormatText("Could not find sync stream #%d.%d", map.SyncFileIndex, map.SyncStreamIndex));
     }
-    for (size_t k = 0; k < FOutputFiles.size(); ++k)
-        for (unsigned i = 0; i < FOutputFiles[k]->nb_streams; ++i) {
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k)
+        for (unsigned i = 0; i < FMedia.OutputFiles[k]->nb_streams; ++i) {
             TOutputStream ost;
             ost.FileIndex = static_cast<int>(k);
             ost.StreamIndex = static_cast<int>(i);
-            ost.Stream = FOutputFiles[k]->streams[i];
-            ost.Setup = &FOutputStreams[k][i];
+            ost.Stream = FMedia.OutputFiles[k]->streams[i];
+            ost.Setup = &FMedia.OutputStreams[k][i];
             ost.Codec = ost.Setup->Codec.Get();
             FRun.OutputStreams.push_back(std::move(ost));
         }
 }
 
-int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
+int TTranscodeRun::FindSource(const TOutputStream& ost, AVMediaType type) const
 {
     // Cover pictures feed cover streams only.
     const auto fits = [&](int index) {
@@ -93,8 +95,8 @@ int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
     };
     const auto matches = [&](int index) { return FRun.InputStreams[static_cast<size_t>(index)].Free && fits(index); };
     if (FSettings.OptProgramID != 0) {
-        for (size_t f = 0; f < FInputFiles.size(); ++f) {
-            const AVFormatContext* context = FInputFiles[f].Context.get();
+        for (size_t f = 0; f < FMedia.InputFiles.size(); ++f) {
+            const AVFormatContext* context = FMedia.InputFiles[f].Context.get();
             for (unsigned p = 0; p < context->nb_programs; ++p) {
                 const AVProgram* program = context->programs[p];
                 if (program->id != FSettings.OptProgramID)
@@ -118,7 +120,7 @@ int TCustomFFmpeg::FindSource(const TOutputStream& ost, AVMediaType type) const
     return -1;
 }
 
-void TCustomFFmpeg::MapStreams()
+void TTranscodeRun::MapStreams()
 {
     const std::vector<TStreamMap>& maps = FSettings.StreamMaps;
     for (size_t n = 0; n < FRun.OutputStreams.size(); ++n) {
@@ -150,7 +152,7 @@ void TCustomFFmpeg::MapStreams()
     }
 }
 
-void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& ist)
+void TTranscodeRun::SetCopyParameters(TOutputStream& ost, const TInputStream& ist)
 {
     const AVCodecParameters* in = ist.Stream->codecpar;
     AVCodecParameters* out = ost.Stream->codecpar;
@@ -158,7 +160,7 @@ void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& is
     if (type == AVMEDIA_TYPE_VIDEO && ost.Setup->Cover) {
         // A cover is no picture sequence to hook or preview.
     } else if (type == AVMEDIA_TYPE_VIDEO) {
-        if (Callbacks.CustomHook)
+        if (FCallbacks.CustomHook)
             throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
         if (FSettings.UsingVHook)
             throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
@@ -172,7 +174,7 @@ void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& is
     }
     const uint32_t ownTag = ost.Codec->codec_tag;
     AVCodecLib.avcodec_parameters_copy(out, in);
-    const AVOutputFormat* format = FOutputFiles[static_cast<size_t>(ost.FileIndex)]->oformat;
+    const AVOutputFormat* format = FMedia.OutputFiles[static_cast<size_t>(ost.FileIndex)]->oformat;
     out->codec_tag = ownTag;
     if (ownTag == 0 && (!format->codec_tag ||
                         AVFormatLib.av_codec_get_id(format->codec_tag, in->codec_tag) != AV_CODEC_ID_NONE ||
@@ -198,7 +200,7 @@ void TCustomFFmpeg::SetCopyParameters(TOutputStream& ost, const TInputStream& is
     }
 }
 
-void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
+void TTranscodeRun::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
 {
     AVCodecContext* codec = ost.Codec;
     switch (codec->codec_type) {
@@ -220,7 +222,7 @@ void TCustomFFmpeg::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
     ist.DecodingNeeded = true;
 }
 
-void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
+void TTranscodeRun::OpenPassLog(TOutputStream& ost, int position)
 {
     AVCodecContext* codec = ost.Codec;
     if (!(codec->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
@@ -261,7 +263,7 @@ void TCustomFFmpeg::OpenPassLog(TOutputStream& ost, int position)
     codec->stats_in = FRun.PassLogBuffers.back().data();
 }
 
-void TCustomFFmpeg::SetSubtitleHeader(TOutputStream& ost)
+void TTranscodeRun::SetSubtitleHeader(TOutputStream& ost)
 {
     AVCodecContext* codec = ost.Codec;
     if (codec->time_base.num == 0 || codec->time_base.den == 0)
@@ -277,7 +279,7 @@ void TCustomFFmpeg::SetSubtitleHeader(TOutputStream& ost)
     codec->subtitle_header_size = decoder->subtitle_header_size;
 }
 
-void TCustomFFmpeg::OpenEncoders()
+void TTranscodeRun::OpenEncoders()
 {
     for (TOutputStream& ost : FRun.OutputStreams) {
         if (!ost.EncodingNeeded)
@@ -302,7 +304,7 @@ void TCustomFFmpeg::OpenEncoders()
     }
 }
 
-void TCustomFFmpeg::OpenDecoders()
+void TTranscodeRun::OpenDecoders()
 {
     for (TInputStream& ist : FRun.InputStreams) {
         if (!ist.DecodingNeeded)
@@ -319,7 +321,7 @@ void TCustomFFmpeg::OpenDecoders()
     }
 }
 
-void TCustomFFmpeg::SetUpBitstreamFilters(TOutputStream& ost)
+void TTranscodeRun::SetUpBitstreamFilters(TOutputStream& ost)
 {
     AVCodecParameters* parameters = ost.Stream->codecpar;
     for (const TBitstreamFilterEntry& entry : ost.Setup->Filters) {
@@ -340,13 +342,13 @@ void TCustomFFmpeg::SetUpBitstreamFilters(TOutputStream& ost)
         AVCodecLib.avcodec_parameters_copy(ost.Stream->codecpar, ost.Filters.back()->par_out);
 }
 
-void TCustomFFmpeg::MapMetadata()
+void TTranscodeRun::MapMetadata()
 {
     // Without maps every output describes itself as the first input does;
     // tags set on the output itself win. The muxers turn the generic keys
     // into their own (ID3 frames, MP4 atoms, Vorbis comments).
-    if (FSettings.MetaDataMaps.empty() && !FInputFiles.empty()) {
-        const AVDictionary* tags = FileTags(FInputFiles.front().Context.get());
+    if (FSettings.MetaDataMaps.empty() && !FMedia.InputFiles.empty()) {
+        const AVDictionary* tags = FileTags(FMedia.InputFiles.front().Context.get());
         static const char* const notCopied[] = {"duration", "creation_time", "encoder", "major_brand",
                                                 "minor_version", "compatible_brands"};
         for (const AVDictionaryEntry* entry = nullptr;
@@ -356,35 +358,37 @@ void TCustomFFmpeg::MapMetadata()
                 copied = copied && !TStrUtils::SameText(entry->key, key);
             if (!copied)
                 continue;
-            for (TOutputContextPtr& file : FOutputFiles)
+            for (TOutputContextPtr& file : FMedia.OutputFiles)
                 AVUtilLib.av_dict_set(&file->metadata, entry->key, entry->value, AV_DICT_DONT_OVERWRITE);
         }
     }
+    const int outputCount = static_cast<int>(FMedia.OutputFiles.size());
+    const int inputCount = static_cast<int>(FMedia.InputFiles.size());
     for (const TMetaDataMap& map : FSettings.MetaDataMaps) {
-        if (map.OutFile < 0 || map.OutFile >= OutputFileCount()) {
+        if (map.OutFile < 0 || map.OutFile >= outputCount) {
             const std::string text = FormatText("Invalid output file index %d map_meta_data(%d,%d)", map.OutFile,
                                                 map.OutFile, map.InFile);
             Log(elError, text);
             throw FFmpegException(text);
         }
-        if (map.InFile < 0 || map.InFile >= InputFileCount()) {
+        if (map.InFile < 0 || map.InFile >= inputCount) {
             const std::string text = FormatText("Invalid input file index %d map_meta_data(%d,%d)", map.InFile,
                                                 map.OutFile, map.InFile);
             Log(elError, text);
             throw FFmpegException(text);
         }
-        AVUtilLib.av_dict_copy(&FOutputFiles[static_cast<size_t>(map.OutFile)]->metadata,
-                               FInputFiles[static_cast<size_t>(map.InFile)].Context->metadata, 0);
+        AVUtilLib.av_dict_copy(&FMedia.OutputFiles[static_cast<size_t>(map.OutFile)]->metadata,
+                               FMedia.InputFiles[static_cast<size_t>(map.InFile)].Context->metadata, 0);
     }
 }
 
-void TCustomFFmpeg::OpenOutputTargets()
+void TTranscodeRun::OpenOutputTargets()
 {
-    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
-        if (FOutputFiles[k]->oformat->flags & AVFMT_NOFILE)
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
+        if (FMedia.OutputFiles[k]->oformat->flags & AVFMT_NOFILE)
             continue;
-        TOutputFile& target = FOutputTargets[k];
-        if (const int opened = target.Open(FOutputFiles[k].get()); opened < 0) {
+        TOutputFile& target = FMedia.OutputTargets[k];
+        if (const int opened = target.Open(FMedia.OutputFiles[k].get()); opened < 0) {
             const std::string reason = ErrorReason(opened);
             throw FFmpegException(FormatText("Could not open '%s'%s%s", target.FileName().c_str(),
                                              reason.empty() ? "" : ": ", reason.c_str()));
@@ -392,17 +396,17 @@ void TCustomFFmpeg::OpenOutputTargets()
     }
 }
 
-std::string TCustomFFmpeg::WriteFailure(size_t fileIndex, int code) const
+std::string TTranscodeRun::WriteFailure(size_t fileIndex, int code) const
 {
     const std::string reason = ErrorReason(code);
-    return FOutputTargets[fileIndex].FileName() + ": " +
+    return FMedia.OutputTargets[fileIndex].FileName() + ": " +
            (reason.empty() ? std::string("Error while writing the file") : reason);
 }
 
-void TCustomFFmpeg::WriteHeaders()
+void TTranscodeRun::WriteHeaders()
 {
-    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
-        AVFormatContext* file = FOutputFiles[k].get();
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
+        AVFormatContext* file = FMedia.OutputFiles[k].get();
         const int written = AVFormatLib.avformat_write_header(file, nullptr);
         // A write that failed is the disk's fault, not the parameters'.
         const int ioError = file->pb && file->pb->error < 0 ? file->pb->error : 0;
@@ -417,10 +421,10 @@ void TCustomFFmpeg::WriteHeaders()
     }
 }
 
-void TCustomFFmpeg::ReportMapping()
+void TTranscodeRun::ReportMapping()
 {
-    for (size_t k = 0; k < FOutputFiles.size(); ++k)
-        AVFormatLib.av_dump_format(FOutputFiles[k].get(), static_cast<int>(k), FOutputTargets[k].LibName().c_str(), 1);
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k)
+        AVFormatLib.av_dump_format(FMedia.OutputFiles[k].get(), static_cast<int>(k), FMedia.OutputTargets[k].LibName().c_str(), 1);
     if (FSettings.Verbose < 0)
         return;
     Log(elVerbose, "Stream mapping:");
@@ -437,17 +441,8 @@ void TCustomFFmpeg::ReportMapping()
     }
 }
 
-void TCustomFFmpeg::PrepareRun()
+void TTranscodeRun::SetUpOutputStreams()
 {
-    ReleaseRun();
-    if (FOutputFiles.empty())
-        throw FFmpegException("At least one output file must be specified");
-    if (FInputFiles.empty())
-        throw FFmpegException("At least one input file must be specified");
-    BuildInputTables();
-    CountOutputStreams();
-    MapStreams();
-
     int position = 0;
     for (TOutputStream& ost : FRun.OutputStreams) {
         TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
@@ -467,6 +462,19 @@ void TCustomFFmpeg::PrepareRun()
             OpenPassLog(ost, position);
         ++position;
     }
+}
+
+void TTranscodeRun::Prepare()
+{
+    Release();
+    if (FMedia.OutputFiles.empty())
+        throw FFmpegException("At least one output file must be specified");
+    if (FMedia.InputFiles.empty())
+        throw FFmpegException("At least one input file must be specified");
+    BuildInputTables();
+    CountOutputStreams();
+    MapStreams();
+    SetUpOutputStreams();
 
     // The mapping is reported before any later failure, so the log shows
     // what failed.
@@ -501,28 +509,4 @@ void TCustomFFmpeg::PrepareRun()
     FRun.Frame.reset(AVUtilLib.av_frame_alloc());
     if (!FRun.Packet || !FRun.OutPacket || !FRun.Frame)
         throw FFmpegException("av_mallocz fail");
-}
-
-void TCustomFFmpeg::CloseCodecs()
-{
-    for (std::vector<TOutputStreamSetup>& streams : FOutputStreams)
-        for (TOutputStreamSetup& setup : streams)
-            if (setup.Codec.IsOpen()) {
-                setup.Codec->stats_in = nullptr;
-                setup.Codec.Close();
-            }
-    for (TInputFileSetup& file : FInputFiles)
-        for (TDecoder& decoder : file.Decoders)
-            decoder.Close();
-}
-
-void TCustomFFmpeg::ReleaseRun()
-{
-    FPreprocessor.ReleaseRun();
-    FPreview.Release();
-    // The pass-2 statistics belong to the run.
-    for (TOutputStream& ost : FRun.OutputStreams)
-        if (ost.Codec)
-            ost.Codec->stats_in = nullptr;
-    FRun = TRunState{};
 }
