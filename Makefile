@@ -6,6 +6,8 @@
 #                       checker, then each fuzz target for a few seconds
 #   make check-threads  the thread checker's step alone
 #   make fuzz           runs each fuzz target for FUZZ_SECONDS
+#   make lint           clang-tidy with the checks of .clang-tidy (not run by
+#                       `make test` or CI)
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 TSAN_BUILD_DIR ?= build-tsan
@@ -27,10 +29,10 @@ CMAKE_FLAGS ?= -DCONVOY_WERROR=ON $(CCACHE_FLAGS)
 # checker slows the threads far below real time). A new threaded part adds its test program and its suites here.
 THREAD_TEST_PROGRAMS = convoy_util_tests convoy_media_tests convoy_engine_tests convoy_conversion_tests \
 	convoy_online_tests convoy_player_tests
-THREAD_TESTS = ^(SyncCall|FFmpegLoggerTest|FFmpegLoader\.TheMainThreadServes|MediaEncoder|VideoPathComponent|Conversion|NewsCenterTest|NewsFolderTest|PlayerTest)
+THREAD_TESTS = ^(SyncCall|FFmpegLoggerTest|FFmpegLoader\.TheMainThreadServes|MediaEncoder|VideoPathComponent|Conversion|NewsCenterTest|NewsFolderTest|PlayerTest|PictureQueue)
 RUN_THREAD_TESTS = bash scripts/run-tests.sh $(TSAN_BUILD_DIR) -R '$(THREAD_TESTS)'
 
-.PHONY: deps configure build asan-build tsan-build fuzz-build fuzz run test check-threads clean
+.PHONY: deps configure build asan-build tsan-build fuzz-build fuzz run test check-threads lint clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -79,6 +81,17 @@ test: build asan-build tsan-build fuzz-build
 
 check-threads: tsan-build
 	@$(RUN_THREAD_TESTS)
+
+# clang-tidy over every source of the build tree's compilation database, with
+# the checks of .clang-tidy, which the code passes: a finding fails the step.
+# The build's -Werror is dropped there, so that clang's own warnings pass
+# through the same filter (and still fail the step). Debian's clang-tidy
+# package brings the parallel runner.
+CLANG_TIDY_RUNNER ?= $(firstword $(shell command -v run-clang-tidy run-clang-tidy-14 2>/dev/null))
+lint: build
+	@test -n "$(CLANG_TIDY_RUNNER)" || { echo "make lint needs clang-tidy: apt-get install clang-tidy"; exit 1; }
+	@$(CLANG_TIDY_RUNNER) -p $(BUILD_DIR) -j $(JOBS) -quiet -extra-arg=-Wno-error \
+		-header-filter='^$(CURDIR)/(src|tests|fuzz)/' '^$(CURDIR)/(src|tests|fuzz)/'
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -14,7 +14,7 @@ packages=(
   libpugixml-dev
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy
   ffmpeg
   xvfb xauth x11-apps imagemagick
   desktop-file-utils

@@ -4,6 +4,7 @@
 #include "media/UnicodeProtocol.h"
 #include "player/CustomPlayer.h"
 #include "player/ReadInterrupt.h"
+#include "player/SteadyTime.h"
 #include "probe/FFUtils.h"
 #include "util/StrUtils.h"
 #include "util/SyncCall.h"
@@ -31,7 +32,7 @@ bool FormatIs(const AVFormatContext* context, const char* name)
 } // namespace
 
 TPlayback::TPlayback(TCustomPlayer& player, std::shared_ptr<TPlayerEvents> events, IPlayerDisplay* display)
-    : FPlayer(player), FEvents(std::move(events)), FDisplay(display), FOnAudioBuffer(player.OnAudioBuffer())
+    : FPlayer(player), FEvents(std::move(events)), FDisplay(display)
 {
 }
 
@@ -132,7 +133,7 @@ bool TPlayback::RequestSeek(int64_t target)
 
 bool TPlayback::QueuesEmpty() const
 {
-    return FAudioQueue.Count() == 0 && FVideoQueue.Count() == 0;
+    return FAudio.Packets().Count() == 0 && FVideoQueue.Count() == 0;
 }
 
 // Read thread
@@ -216,16 +217,18 @@ bool TPlayback::OpenStreams()
         else if (type == AVMEDIA_TYPE_VIDEO && !video && !FPlayer.DisableVideo())
             video = stream;
     }
-    if (audio)
-        OpenAudio(audio);
+    if (audio) {
+        TDecoder decoder;
+        if (OpenDecoder(decoder, audio))
+            FAudio.Open(audio, std::move(decoder));
+    }
     if (video)
         OpenVideo(video);
     if (!FVideoStream && !FPlayer.DisableDisplay()) {
         FWaveform = true;
-        std::lock_guard guard(FAudioLock);
-        FSampleArray.assign(WaveformSamples, 0);
+        FAudio.KeepWaveform();
     }
-    if (!FVideoStream && !FAudioStream) {
+    if (!FVideoStream && !HasAudio()) {
         FPlayer.SetLastErrMsg(FormatText("%s: could not open codecs, no stream to play.", FFileName.c_str()));
         return false;
     }
@@ -266,7 +269,7 @@ void TPlayback::ReadLoop()
         }
         if (FSeekRequest)
             HandleSeek();
-        if (FAudioQueue.Bytes() > AudioQueueLimit || FVideoQueue.Bytes() > VideoQueueLimit) {
+        if (FAudio.Packets().Bytes() > AudioQueueLimit || FVideoQueue.Bytes() > VideoQueueLimit) {
             Sleep(10);
             continue;
         }
@@ -300,8 +303,8 @@ void TPlayback::ReadLoop()
             Sleep(100);
             continue;
         }
-        if (FAudioStream && packet->stream_index == FAudioStream->index)
-            FAudioQueue.Put(packet.get());
+        if (const AVStream* audio = FAudio.Stream(); audio && packet->stream_index == audio->index)
+            FAudio.Packets().Put(packet.get());
         else if (FVideoStream && packet->stream_index == FVideoStream->index)
             FVideoQueue.Put(packet.get());
         AVCodecLib.av_packet_unref(packet.get());
@@ -319,9 +322,9 @@ void TPlayback::HandleSeek()
     if (sought < 0)
         Log(llError, FormatText("%s: error while seeking", FFileName.c_str()));
     else {
-        if (FAudioStream) {
-            FAudioQueue.Flush();
-            FAudioQueue.PutFlushMarker();
+        if (HasAudio()) {
+            FAudio.Packets().Flush();
+            FAudio.Packets().PutFlushMarker();
         }
         if (FVideoStream) {
             FVideoQueue.Flush();
@@ -335,15 +338,8 @@ void TPlayback::HandleSeek()
 
 void TPlayback::CloseStreams()
 {
-    if (FAudioStream)
-        CloseAudio();
+    if (HasAudio())
+        FAudio.Close();
     if (FVideoStream)
         CloseVideo();
-}
-
-int64_t TPlayback::NowMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }

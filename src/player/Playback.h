@@ -1,12 +1,11 @@
 #pragma once
 
-#include "media/AudioConverter.h"
 #include "media/Decoder.h"
 #include "media/MediaHandles.h"
 #include "media/PictureConverter.h"
 #include "player/PacketQueue.h"
-#include "player/PictureLayout.h"
-#include "player/PlayerTypes.h"
+#include "player/PictureQueue.h"
+#include "player/PlaybackAudio.h"
 #include "player/PlayerDisplay.h"
 #include "player/PlayerEvents.h"
 
@@ -22,15 +21,31 @@
 class TCustomPlayer;
 
 // One playback of the preview player: the read thread demultiplexes the file
-// into packet queues, the video thread decodes into a one-picture queue, the
-// sound device's thread decodes sound as it pulls it, and the play thread
-// (the player's) shows pictures at their time (Refresh) by the master clock:
-// the sound's when the file has sound, else the pictures' own.
+// into packet queues, the video thread decodes into the one-picture queue,
+// the sound device's thread decodes sound as it pulls it (FAudio), and the
+// play thread (the player's) shows pictures at their time (Refresh) by the
+// master clock: the sound's when the file has sound, else the pictures' own.
 //
-// Threads: Open, TogglePause, RequestSeek on the main thread; Refresh,
-// Redraw, ResizeDisplay on the play thread; Close on whichever thread ends
-// the playback (the player makes ending exclusive). The queues and the
-// picture entry have their locks; the sound state its own (FAudioLock).
+// Threads, and what each touches:
+// - main thread: Open (which waits until the read thread reached its loop),
+//   TogglePause, RequestSeek, and the read-only facts (Paused, SeekPending,
+//   Duration...). The container's facts are set before Open returns.
+// - read thread (ReadThread, Playback.cpp): the container, the streams'
+//   opening and closing, the packets into both queues, the seeks.
+// - video thread (VideoThread, PlaybackVideo.cpp): the video decoder and its
+//   decode clock; puts each picture into FPictures.
+// - sound thread: inside FAudio (PlaybackAudio.h).
+// - play thread (Refresh, Redraw, ResizeDisplay): takes the pictures, keeps
+//   the picture clock and frame timer, converts and presents the pictures or
+//   the waveform; the shown picture, the images and the display area are its
+//   own.
+// - Close runs on whichever thread ends the playback (the player makes
+//   ending exclusive).
+// Locks: FStatusLock guards the open status and the read thread's end;
+// FClockLock the picture clock, the frame timer and the pause switch (taken
+// before the sound's lock, never after it); the packet queues, the picture
+// queue and the sound have their own. Flags that several threads read are
+// atomics.
 class TPlayback {
 public:
     TPlayback(TCustomPlayer& player, std::shared_ptr<TPlayerEvents> events, IPlayerDisplay* display);
@@ -65,9 +80,9 @@ public:
     bool IsImageSequence() const { return FIsImage2; }
     bool IsCaptureDevice() const { return FIsCapture; }
     bool HasVideo() const { return FVideoStream != nullptr; }
-    bool HasAudio() const { return FAudioStream != nullptr; }
+    bool HasAudio() const { return FAudio.Stream() != nullptr; }
     const AVStream* VideoStream() const { return FVideoStream; }
-    int64_t AudioStreamDuration() const { return FAudioDuration; }
+    int64_t AudioStreamDuration() const { return FAudio.StreamDuration(); }
     bool QueuesEmpty() const;
 
     // Play thread.
@@ -77,7 +92,7 @@ public:
     void Redraw();
     void ResizeDisplay(int width, int height);
     double VideoClock() const;
-    double AudioClock() const;
+    double AudioClock() const { return FAudio.Clock(); }
     double MasterClock() const;
 
 private:
@@ -92,7 +107,7 @@ private:
     static int InterruptCallback(void* opaque);
     void SetOpenStatus(int status);
 
-    // Video (PlaybackVideo.cpp)
+    // Video thread and play thread (PlaybackVideo.cpp)
     bool OpenVideo(AVStream* stream);
     void CloseVideo();
     void VideoThread();
@@ -103,23 +118,11 @@ private:
     void ShowWaveform();
     void EnsureDisplayArea();
 
-    // Sound (PlaybackAudio.cpp)
-    bool OpenAudio(AVStream* stream);
-    void CloseAudio();
-    static void AudioCallback(void* opaque, uint8_t* buffer, int length);
-    void FillAudio(uint8_t* buffer, int length);
-    int DecodeAudio();
-    int ConvertAudioFrame(const AVFrame* frame);
-    double AudioClockLocked() const;
-    size_t PendingAudioBytes() const;
-
     void Log(int level, const std::string& text) const;
-    static int64_t NowMicroseconds();
 
     TCustomPlayer& FPlayer;
     std::shared_ptr<TPlayerEvents> FEvents;
     IPlayerDisplay* FDisplay;
-    const TAudioBufferEvent FOnAudioBuffer;
     std::string FFileName;
 
     // Control
@@ -128,73 +131,49 @@ private:
     int FOpenStatus = 0;  // 0 opening, 1 main loop reached, -2 failed and cleaned up
     bool FReadDone = false;
     std::atomic<bool> FAbort{false};
-    std::atomic<bool> FPaused{false};
+    std::atomic<bool> FPaused{false};  // switched under FClockLock
     bool FLastPaused = false;  // read thread
     std::atomic<bool> FSeekRequest{false};
     std::atomic<int64_t> FSeekTarget{0};
     std::atomic<int> FSeekFlags{0};
     std::atomic<bool> FReadInProgress{false};
     std::atomic<bool> FLastReadFailed{false};
-    bool FEofSeen = false;
-    bool FEofReported = false;
+    bool FEofSeen = false;      // read thread
+    bool FEofReported = false;  // read thread
     std::thread FReadThread;
     std::thread FVideoThread;
 
-    // Container
+    // Container (read thread; fixed once opened)
     TInputContextPtr FContext;
     bool FIsImage2 = false;
     bool FIsCapture = false;
     int64_t FStartTime = 0;
     int64_t FDuration = -1;
-    int64_t FAudioDuration = -1;
 
-    // Sound
-    AVStream* FAudioStream = nullptr;
-    TDecoder FAudioDecoder;
-    TAudioConverter FAudioConverter;
-    TPacketQueue FAudioQueue;
-    SDL_AudioDeviceID FAudioDevice = 0;
-    bool FAudioSubsystem = false;
-    int FAudioChannels = 0;
-    int FAudioRate = 0;
-    mutable std::mutex FAudioLock;  // what follows: the sound thread's state
-    TFramePtr FAudioFrame;
-    std::vector<uint8_t> FAudioBuffer;
-    size_t FAudioIndex = 0;
-    bool FAudioSilence = false;  // the buffer holds silence for a sound queue run dry
-    bool FAudioDecoderDrained = true;  // all frames of the packets sent were taken
-    double FAudioClock = 0;
-    int64_t FLastCallbackTime = 0;
-    int FLastHandedBytes = 0;  // decoded bytes the last callback handed over
-    bool FWaveform = false;
-    std::vector<int16_t> FSampleArray;
-    int FSampleIndex = 0;
-    int FLastWaveformStart = 0;
+    TPlaybackAudio FAudio{FPlayer, FPaused};
+    bool FWaveform = false;  // no video: the display shows the sound's waveform
 
-    // Video
+    // Video: the stream and queues (read thread), the decoder (video thread)
     AVStream* FVideoStream = nullptr;
     TDecoder FVideoDecoder;
     TPacketQueue FVideoQueue;
     double FVideoDecodeClock = 0;  // video thread
-    mutable std::mutex FClockLock;  // the picture clock and frame timer
+    TPictureQueue FPictures;
+
+    // The picture clock and frame timer (FClockLock)
+    mutable std::mutex FClockLock;
     double FFrameTimer = 0;
     double FLastPictureTime = 0;
     double FLastDelay = 0.04;
     double FCurrentPictureTime = 0;
     int64_t FCurrentPictureWallTime = 0;
-    std::mutex FPictureLock;  // the one-picture queue
-    std::condition_variable FPictureChanged;
-    TFramePtr FPicture;
-    double FPictureTime = 0;
-    bool FPictureFull = false;
-    bool FPictureAborted = false;
-    TFramePtr FShownPicture;   // play thread: for redraws
-    TPictureConverter FConverter;
-    TDisplayImagePool FImages;  // play thread
-    int FTurn = 0;  // clockwise degrees that show the stream's pictures upright
-    std::vector<uint32_t> FUnturned;  // play thread: a picture before its turn
 
-    // Display area (play thread)
+    // Display (play thread)
+    TFramePtr FShownPicture;  // for redraws
+    TPictureConverter FConverter;
+    TDisplayImagePool FImages;
+    int FTurn = 0;  // clockwise degrees that show the stream's pictures upright
+    std::vector<uint32_t> FUnturned;  // a picture before its turn
     int FDisplayWidth = 0;
     int FDisplayHeight = 0;
 };

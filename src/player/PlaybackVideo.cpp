@@ -1,6 +1,8 @@
 #include "player/CustomPlayer.h"
 #include "player/Playback.h"
+#include "player/PictureLayout.h"
 #include "player/PictureTiming.h"
+#include "player/SteadyTime.h"
 #include "probe/FFUtils.h"
 
 #include <cmath>
@@ -47,11 +49,7 @@ bool TPlayback::OpenVideo(AVStream* stream)
 void TPlayback::CloseVideo()
 {
     FVideoQueue.Abort();
-    {
-        std::lock_guard guard(FPictureLock);
-        FPictureAborted = true;
-    }
-    FPictureChanged.notify_all();
+    FPictures.Abort();
     if (FVideoThread.joinable())
         FVideoThread.join();
     FVideoStream->discard = AVDISCARD_ALL;
@@ -98,17 +96,7 @@ void TPlayback::VideoThread()
 
 bool TPlayback::QueuePicture(AVFrame* frame, double pts)
 {
-    TFramePtr copy(AVUtilLib.av_frame_clone(frame));
-    std::unique_lock guard(FPictureLock);
-    FPictureChanged.wait(guard, [this] { return !FPictureFull || FPictureAborted; });
-    if (FPictureAborted)
-        return false;
-    if (!copy)
-        return true;  // out of memory: the picture is dropped
-    FPicture = std::move(copy);
-    FPictureTime = pts;
-    FPictureFull = true;
-    return true;
+    return FPictures.Put(TFramePtr(AVUtilLib.av_frame_clone(frame)), pts);
 }
 
 double TPlayback::VideoClockLocked(int64_t now) const
@@ -126,7 +114,7 @@ double TPlayback::VideoClock() const
 
 double TPlayback::MasterClock() const
 {
-    return FAudioStream ? AudioClock() : VideoClock();
+    return HasAudio() ? AudioClock() : VideoClock();
 }
 
 double TPlayback::PictureDelay(double pts)
@@ -138,7 +126,7 @@ double TPlayback::PictureDelay(double pts)
     else
         FLastDelay = delay;
     FLastPictureTime = pts;
-    if (FAudioStream)
+    if (HasAudio())
         delay = SyncedDelay(delay, pts - AudioClock());
     FFrameTimer += delay;
     const double actual = FFrameTimer - static_cast<double>(NowMicroseconds()) / 1e6;
@@ -148,17 +136,12 @@ double TPlayback::PictureDelay(double pts)
 bool TPlayback::Refresh()
 {
     if (FVideoStream) {
-        std::unique_lock guard(FPictureLock);
-        if (!FPictureFull) {
-            guard.unlock();
+        TFramePtr picture;
+        double pts = 0;
+        if (!FPictures.Take(picture, pts)) {
             FEvents->PostAfter({TPlayerEventKind::Refresh}, 1);
             return true;
         }
-        TFramePtr picture = std::move(FPicture);
-        const double pts = FPictureTime;
-        FPictureFull = false;
-        guard.unlock();
-        FPictureChanged.notify_all();
         {
             std::lock_guard clock(FClockLock);
             FCurrentPictureTime = pts;
@@ -171,7 +154,7 @@ bool TPlayback::Refresh()
         ShowPicture();
         return true;
     }
-    if (FAudioStream) {
+    if (HasAudio()) {
         FEvents->PostAfter({TPlayerEventKind::Refresh}, 40);
         ShowWaveform();
         return true;
@@ -255,5 +238,18 @@ void TPlayback::ShowPicture()
     }
     if (FTurn != 0)
         TurnPicture(scaled, scaledWidth, scaledHeight, FTurn, image->Pixels.data());
+    FDisplay->Present(std::move(image));
+}
+
+void TPlayback::ShowWaveform()
+{
+    if (!FWaveform || !FDisplay || !HasAudio())
+        return;
+    EnsureDisplayArea();
+    auto image = FImages.Get(FDisplayWidth, FDisplayHeight);
+    image->AreaWidth = FDisplayWidth;
+    image->AreaHeight = FDisplayHeight;
+    image->Left = image->Top = 0;
+    FAudio.DrawWaveform(FDisplayWidth, FDisplayHeight, image->Pixels.data());
     FDisplay->Present(std::move(image));
 }

@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 #include "app/Options.h"
+#include "support/MadeMedia.h"
 #include "support/TempFolder.h"
 #include "util/FileUtils.h"
 
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -34,44 +34,32 @@ struct TCliRun {
     std::string Err;
 };
 
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
 // A source made once with the ffmpeg tool and kept in the build tree.
-std::string Fixture(const std::string& name, const std::string& arguments)
+std::string Fixture(const std::string& name, const std::vector<std::string>& arguments)
 {
-    const std::string folder = std::string(CONVOY_TEST_DATA_DIR) + "/convert/";
-    fs::create_directories(folder);
-    const std::string target = folder + name;
-    if (!TFileUtils::FileExists(target)) {
-        const std::string temp = target + ".part" + std::to_string(getpid()) + fs::path(name).extension().string();
-        const std::string command = "ffmpeg -nostdin -y -loglevel error " + arguments + " " + Quote(temp);
-        if (std::system(command.c_str()) == 0)
-            fs::rename(temp, target);
-    }
-    return target;
+    return MadeMedia(fs::path(CONVOY_TEST_DATA_DIR) / "convert", name, arguments);
 }
 
 // 2 s of 176x144 video at 25 frames/s with stereo sound.
 std::string VideoSource()
 {
-    return Fixture("clip.mp4", "-f lavfi -i testsrc2=size=176x144:rate=25:duration=2 "
-                               "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 "
-                               "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k -shortest");
+    return Fixture("clip.mp4", {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "libx264",
+                                "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k",
+                                "-shortest"});
 }
 
 std::string AudioSource()
 {
-    return Fixture("song.wav", "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le");
+    return Fixture("song.wav", {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=2", "-ac", "2",
+                                "-c:a", "pcm_s16le"});
 }
 
 // 30 s of video with sound, for runs that are stopped on the way.
 std::string LongSource()
 {
-    return Fixture("long.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=30 "
-                               "-f lavfi -i sine=duration=30 -c:v mpeg4 -q:v 5 -c:a libvorbis -shortest");
+    return Fixture("long.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=30", "-f", "lavfi", "-i",
+                                "sine=duration=30", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libvorbis", "-shortest"});
 }
 
 // A run of the program with a home of the test's own, so that settings and

@@ -2,6 +2,7 @@
 
 #include "conversion/MediaEncoderAdapter.h"
 #include "engine/OutputFile.h"
+#include "support/MadeMedia.h"
 #include "util/FileUtils.h"
 
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,18 +21,9 @@ namespace {
 // Ten seconds of video with sound, made once.
 std::string LongClip()
 {
-    const std::string folder = std::string(CONVOY_TEST_DATA_DIR) + "/conversion/";
-    std::filesystem::create_directories(folder);
-    const std::string target = folder + "ten.mkv";
-    if (!TFileUtils::FileExists(target)) {
-        const std::string temp = target + ".part" + std::to_string(getpid()) + ".mkv";
-        const std::string command = "ffmpeg -nostdin -y -loglevel error -f lavfi -i "
-                                    "testsrc2=size=320x240:rate=25:duration=10 -f lavfi -i sine=duration=10 "
-                                    "-c:v mpeg4 -q:v 5 -c:a libvorbis -shortest '" + temp + "'";
-        if (std::system(command.c_str()) == 0)
-            std::filesystem::rename(temp, target);
-    }
-    return target;
+    return MadeMedia(std::filesystem::path(CONVOY_TEST_DATA_DIR) / "conversion", "ten.mkv",
+                     {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+                      "sine=duration=10", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libvorbis", "-shortest"});
 }
 
 std::unique_ptr<TProfile> ShippedProfile(const std::string& file)

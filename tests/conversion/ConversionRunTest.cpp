@@ -2,6 +2,7 @@
 
 #include "conversion/OvxConversionUtils.h"
 #include "media/FFmpegLoader.h"
+#include "support/MadeMedia.h"
 #include "util/FileUtils.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +188,8 @@ TEST_F(ConversionTest, UnknownDurationsCountNothingInTheBar)
 {
     // A raw stream whose length the probe cannot tell.
     const std::string raw = in.Path() + "raw.h264";
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=64x48:rate=10:duration=1 "
-                           "-c:v libx264 -preset ultrafast '" + raw + "'").c_str()),
-              0);
+    ASSERT_TRUE(MakeMediaFile(raw, {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=1", "-c:v", "libx264",
+                                    "-preset", "ultrafast"}));
     list.Add(raw, VideoProfile());
     EXPECT_EQ(list.Items(0)->Duration(), -1);
 

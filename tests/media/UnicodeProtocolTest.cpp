@@ -57,9 +57,7 @@ TEST_F(UnicodeProtocolFiles, AURLOpensTheFileItNames)
 {
     // A name with non-ASCII letters and a colon of its own.
     const std::string name = folder.Path() + "Ünï: тест.wav";
-    const std::string command
-        = "ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=0.5 '" + name + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(MakeMediaFile(name, {"-f", "lavfi", "-i", "sine=duration=0.5"}));
 
     AVFormatContext* context = nullptr;
     ASSERT_EQ(OpenInputContext(&context, EncodeUnicodeURL(name), nullptr, nullptr), 0);

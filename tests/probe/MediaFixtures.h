@@ -11,9 +11,9 @@ namespace MediaFixtures {
 // The path of the named fixture, made when missing: "tone.mp3", "tone.wav",
 // "tone.flac", "tags.ogg" (tags on its audio stream), "av.mp4" (H.264 + AAC,
 // non-square pixels), "subs.mkv" (video, audio with a language, subtitles),
-// "cover.mp3" (audio with cover art),
-// "raw.h264" (no container), "text.txt", "truncated.mp4", "random.mp4". Any other name gives a path
-// where no file is.
+// "cover.mp3" (audio with cover art), "raw.h264" (no container), "text.txt",
+// "truncated.mp4", "random.mp4", and the inputs of two of them, "subs.srt"
+// and "cover.png". Any other name gives a path where no file is.
 std::string Path(const std::string& name);
 
 // ffprobe's JSON (-show_format -show_streams) for a file; empty when ffprobe

@@ -24,7 +24,8 @@ std::unique_ptr<TProfile> MakeProfile(const TProps& props, bool disableAudio = f
     auto profile = std::make_unique<TProfile>();
     const TPublishedPropList& list = profile->PublishedProps();
     for (const auto& [name, value] : props) {
-        const auto item = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.Name == name; });
+        const auto item =
+            std::find_if(list.begin(), list.end(), [wanted = name](const auto& p) { return p.Name == wanted; });
         if (item == list.end())
             ADD_FAILURE() << "no property " << name;
         else
@@ -340,7 +341,7 @@ void ExpectEncoderFor(const std::string& name, AVMediaType type, const AVOutputF
 // The engine as the input set-up leaves it: the frame rate of the source.
 class TInputEngine : public TCustomFFmpeg {
 public:
-    using TCustomFFmpeg::FSettings;
+    using TCustomFFmpeg::MutableSettings;
 };
 
 // The record as option text, in the order the encoding component applies it.
@@ -406,7 +407,7 @@ TEST_F(FFmpegProfileTest, EveryShippedProfileMapsToEncodersAndAContainerTheLibra
             if (Probe.VideoStreamCount() > 0) {
                 TVideoStreamInfo video;
                 Probe.GetVideoStreamInfo(video);
-                engine.FSettings.FrameRate = AVRational{video.FrameRateNum, video.FrameRateDen};
+                engine.MutableSettings().FrameRate = AVRational{video.FrameRateNum, video.FrameRateDen};
             }
             try {
                 ApplyToEngine(engine, options);

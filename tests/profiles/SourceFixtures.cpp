@@ -2,49 +2,42 @@
 
 #include "util/FileUtils.h"
 
-#include <cstdio>
+#include "support/MadeMedia.h"
+#include "support/ToolProcess.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace SourceFixtures {
 namespace {
 
-std::string Quote(const std::string& text)
+using TArguments = std::vector<std::string>;
+
+TArguments Joined(std::initializer_list<TArguments> parts)
 {
-    return "'" + text + "'";
+    TArguments all;
+    for (const TArguments& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
-bool Run(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
+const TArguments Picture = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2"};
+const TArguments Sound = {"-f", "lavfi", "-i", "sine=duration=2"};
+const TArguments Codecs = {"-c:v", "mpeg4", "-b:v", "300k", "-c:a", "aac", "-b:a", "96k"};
 
-const std::string FFmpeg = "ffmpeg -nostdin -y -loglevel error ";
-const std::string Picture = "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 ";
-const std::string Sound = "-f lavfi -i sine=duration=2 ";
-const std::string Codecs = "-c:v mpeg4 -b:v 300k -c:a aac -b:a 96k ";
-
-// Made under a temporary name, so that test programs running at the same time
-// never see half a file.
-bool Make(const std::string& name, const std::string& target)
+void Make(const std::string& name, const std::string& target)
 {
-    const std::string ext = std::filesystem::path(name).extension().string();
-    const std::string temp = target + ".part" + std::to_string(getpid()) + ext;
-    bool made = false;
     if (name == "clip.mp4")
-        made = Run(FFmpeg + Picture + Sound + Codecs + "-shortest " + Quote(temp));
+        MakeMediaFile(target, Joined({Picture, Sound, Codecs, {"-shortest"}}));
     else if (name == "clip.mkv")
-        made = Run(FFmpeg + "-i " + Quote(Path("clip.mp4")) + " -c copy " + Quote(temp));
+        MakeMediaFile(target, {"-i", Path("clip.mp4"), "-c", "copy"});
     else if (name == "tone.mp3")
-        made = Run(FFmpeg + "-f lavfi -i sine=duration=2 -c:a libmp3lame -b:a 128k " + Quote(temp));
+        MakeMediaFile(target, {"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame", "-b:a", "128k"});
     else if (name == "picture.mp4")
-        made = Run(FFmpeg + Picture + Codecs + Quote(temp));
-    if (made)
-        std::filesystem::rename(temp, target);
-    else
-        std::remove(temp.c_str());
-    return made;
+        MakeMediaFile(target, Joined({Picture, Codecs}));
 }
 
 }  // namespace
@@ -61,16 +54,10 @@ std::string Path(const std::string& name)
 
 int64_t StatedBitrate(const std::string& fileName, char kind)
 {
-    const std::string command = std::string("ffprobe -v error -select_streams ") + kind +
-                                ":0 -show_entries stream=bit_rate -of default=nw=1:nk=1 " + Quote(fileName);
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string output;
-    char buffer[256];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    pclose(pipe);
+    const TToolResult probed = RunTool("ffprobe", {"-v", "error", "-select_streams", std::string(1, kind) + ":0",
+                                                   "-show_entries", "stream=bit_rate", "-of", "default=nw=1:nk=1",
+                                                   fileName});
+    std::string output = probed.Output;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.pop_back();
     if (output.empty())

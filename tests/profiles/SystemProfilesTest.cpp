@@ -1,14 +1,14 @@
 // Checks of the system profiles shipped in data/Profiles.
 #include "profiles/ProfileList.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 #include "support/TempFolder.h"
+#include "support/ToolProcess.h"
 #include "util/FileUtils.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -43,16 +43,7 @@ std::vector<std::pair<std::string, TStringList>> ValuesAndCandidates(const TProf
 std::set<std::string> FFmpegList(const char* what)
 {
     std::set<std::string> names;
-    const std::string command = std::string("ffmpeg -hide_banner ") + what + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return names;
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    pclose(pipe);
-    std::istringstream lines(output);
+    std::istringstream lines(RunTool("ffmpeg", {"-hide_banner", what}).Output);
     std::string line;
     bool body = false;
     while (std::getline(lines, line)) {

@@ -25,6 +25,25 @@ void Publish(const std::filesystem::path& temporary, const std::filesystem::path
 
 } // namespace
 
+bool MakeMediaFile(const std::filesystem::path& target, const std::vector<std::string>& arguments,
+                   std::string* errors)
+{
+    const std::filesystem::path temporary = TemporaryFor(target);
+    std::vector<std::string> all{"-nostdin", "-y", "-v", "error"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    all.push_back(temporary.string());
+    const TToolResult made = RunTool("ffmpeg", all);
+    if (errors)
+        *errors = made.Errors;
+    if (made.ExitCode != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    Publish(temporary, target);
+    return true;
+}
+
 std::string MadeMedia(const std::filesystem::path& folder, const std::string& name,
                       const std::vector<std::string>& arguments)
 {
@@ -32,13 +51,8 @@ std::string MadeMedia(const std::filesystem::path& folder, const std::string& na
     const std::filesystem::path target = folder / name;
     if (std::filesystem::exists(target))
         return target.string();
-    const std::filesystem::path temporary = TemporaryFor(target);
-    std::vector<std::string> all{"-nostdin", "-y", "-v", "error"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    all.push_back(temporary.string());
-    const TToolResult made = RunTool("ffmpeg", all);
-    EXPECT_EQ(made.ExitCode, 0) << made.Errors;
-    Publish(temporary, target);
+    std::string errors;
+    EXPECT_TRUE(MakeMediaFile(target, arguments, &errors)) << target << ": " << errors;
     return target.string();
 }
 

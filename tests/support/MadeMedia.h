@@ -8,8 +8,16 @@
 // Each file is written under a temporary name and then renamed, so that test
 // programs running in parallel never see half a file.
 
+// Makes `target` with the ffmpeg tool from `arguments` (the inputs and the
+// output options, those before the output name), replacing a file of that
+// name; false, with the tool's messages in `errors` when given, when it
+// failed. For programs that are no tests (the screenshot programs) and
+// for fixtures that are made afresh in a test's own folder.
+bool MakeMediaFile(const std::filesystem::path& target, const std::vector<std::string>& arguments,
+                   std::string* errors = nullptr);
+
 // `folder`/`name`, unless it exists: made by the ffmpeg tool from
-// `arguments` (those before the output name).
+// `arguments` (those before the output name). A failure fails the test.
 std::string MadeMedia(const std::filesystem::path& folder, const std::string& name,
                       const std::vector<std::string>& arguments);
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QWidget>
 
 #include <vector>
@@ -107,6 +108,16 @@ void FocusAndSelectAll(QLineEdit* edit)
     edit->selectAll();
 }
 
+void SetUpToolbar(QToolBar* bar, const QString& name, Qt::ToolButtonStyle style)
+{
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(style);
+}
+
 void ShowOrRestore(QWidget* form)
 {
     if (!form)
@@ -128,3 +139,13 @@ void BringFormChainToFront(QWidget* form)
 }
 
 }  // namespace TUIUtils
+
+TScopedEventSuspension::TScopedEventSuspension(QObject* object, const char* signalName)
+{
+    TUIUtils::SuspendEvent(object, signalName, true);
+}
+
+TScopedEventSuspension::~TScopedEventSuspension()
+{
+    TUIUtils::SuspendEvent(nullptr, nullptr, false);
+}

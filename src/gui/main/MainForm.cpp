@@ -1,28 +1,27 @@
 #include "gui/main/MainForm.h"
 
-#include "app/AppInfo.h"
+#include "app/AppIdentity.h"
 #include "app/Local.h"
 #include "app/Options.h"
-#include "app/ToBeConvertedFile.h"
+#include "appdirs/AppFolders.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "gui/common/AccessibleNames.h"
 #include "gui/common/lxLinkLabel.h"
 #include "gui/common/MsgBoxUtils.h"
 #include "gui/common/UIUtils.h"
 #include "gui/common/UserDialogs.h"
 #include "gui/conversion/ConvertingForm.h"
+#include "gui/i18n/lxActionLink.h"
 #include "gui/main/ButtonEdit.h"
 #include "gui/main/FileListModel.h"
 #include "gui/online/OnlineCommands.h"
-#include "gui/player/PlayerBridge.h"
-#include "gui/player/PreviewPanel.h"
-#include "gui/player/PreviewTrackBar.h"
+#include "gui/player/PreviewPane.h"
 #include "gui/options/AboutForm.h"
 #include "gui/options/OptionsForm.h"
 #include "gui/profiles/ProfileComboBox.h"
 #include "gui/profiles/ProfileSettingsForm.h"
 #include "gui/properties/FilePropertiesForm.h"
 #include "i18n/OvxMessages.h"
-#include "i18n/lxActionLink.h"
 #include "player/FFPlayer.h"
 #include "profiles/ProfileList.h"
 #include "util/FileUtils.h"
@@ -32,7 +31,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -49,6 +47,8 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <optional>
+
 namespace {
 
 QString Q(const std::string& text)
@@ -57,43 +57,21 @@ QString Q(const std::string& text)
 }
 
 // The client area and where its parts meet: the file side left of the
-// separator, the preview side right of it.
+// separator, the preview pane right of it, from the left end of its
+// position bar to the window's edge.
 constexpr int ClientWidth = 768;
 constexpr int ClientHeight = 540;
 constexpr int SeparatorLeft = 494;
 constexpr int SeparatorWidth = 2;
 constexpr int Margin = 8;
 constexpr int FilesWidth = 480;  // the three columns and a scroll bar
-// The preview side: the picture, its position label and bar, its toolbar.
-const QRect PreviewPanel(508, 8, 248, 186);
-constexpr int PreviewLabelTop = 198;
-constexpr int PreviewLabelWidth = 249;
-const QRect PreviewTrackBar(500, 212, 265, 29);
-const QPoint PreviewToolbar(508, 244);
-constexpr int MuteWidth = 72;
-constexpr int MuteMargin = 16;
-
-// The largest track bar maximum: the largest 32-bit value less 999.
-constexpr int64_t MaxTrackBarMaximum = 2147482648;
-constexpr int64_t MicrosecondsPerSecond = 1000000;
+constexpr int PreviewLeft = 500;
 
 // Selects the profile item whose text is `text`, compared without regard to
 // case; none when there is no such item.
 void SelectProfileItem(QComboBox& combo, const std::string& text)
 {
     combo.setCurrentIndex(combo.findText(QString::fromStdString(text), Qt::MatchFixedString));
-}
-
-// A toolbar that stays where the window put it, with 24-pixel icons and
-// without the menu for hiding bars.
-void SetUpToolbar(QToolBar* bar, const QString& name, Qt::ToolButtonStyle style)
-{
-    bar->setObjectName(name);
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
-    bar->setIconSize(QSize(24, 24));
-    bar->setToolButtonStyle(style);
 }
 
 }  // namespace
@@ -115,7 +93,6 @@ TMainForm::TMainForm(QWidget* parent)
     , FFiles(std::make_unique<TToBeConvertedFileList>())
     , FProfileSettings(&TProfileSettingsForm::Execute)
     , FConversion([](TToBeConvertedFileList& files, QWidget* owner) { TConvertingForm::Execute(files, owner); })
-    , ffplay(std::make_unique<TFFPlayer>())
 {
     setObjectName(QStringLiteral("MainForm"));
     // A fixed window: a title bar with the system menu, minimize and close.
@@ -125,15 +102,11 @@ TMainForm::TMainForm(QWidget* parent)
     CreateActions();
     CreateMenus();
     CreateClientArea();
-    CreatePreview();
     FormCreated();
 
     FProfiles->LoadProfiles();
-    // The preview: its libraries (a failure shows when a file is played) and
-    // the stored mute choice.
-    ffplay->LoadLibraries(TAppInfo::LibraryFolder());
-    cbMute->setChecked(TOptions::Instance().PreviewMute());
-    ffplay->SetMute(cbMute->isChecked());
+    // The preview's libraries: a failure shows when a file is played.
+    Player().LoadLibraries(TAppInfo::LibraryFolder());
     const QString productName = Q(TAppInfo::ProductName());
     QApplication::setApplicationDisplayName(productName);
     setWindowTitle(productName);
@@ -163,6 +136,11 @@ TMainForm::TMainForm(QWidget* parent)
     BackgroundCheckStarter()();
 }
 
+TFFPlayer& TMainForm::Player() const
+{
+    return FPreview->Player();
+}
+
 std::function<void()>& TMainForm::BackgroundCheckStarter()
 {
     static std::function<void()> starter = &TOvxOnlineCommands::StartNewsAndUpdateCheck;
@@ -172,7 +150,7 @@ std::function<void()>& TMainForm::BackgroundCheckStarter()
 TMainForm::~TMainForm()
 {
     // The preview ends first, while everything it reports to still exists.
-    ffplay->Stop(true);
+    FPreview->Stop();
     TOptions::Instance().SetLastUsedProfile(cbProfile->currentText().toStdString());
     // The view and the box refer to the lists; the view goes before them,
     // the box falls silent.
@@ -209,13 +187,6 @@ void TMainForm::CreateActions()
     make(actHelpAbout, "actHelpAbout", "&About...");
     make(actProfileSettings, "actProfileSettings", "Settings...");
     make(actOpenOutputFolder, "actOpenOutputFolder", "Open");
-    make(actPreviewPlay, "actPreviewPlay", "Play", "play");
-    make(actPreviewPause, "actPreviewPause", "Pause", "pause");
-    make(actPreviewResume, "actPreviewResume", "Play", "play");
-    make(actPreviewStop, "actPreviewStop", "Stop", "stop");
-    actPreviewPause->setEnabled(false);
-    actPreviewResume->setEnabled(false);
-    actPreviewStop->setEnabled(false);
 
     actFileAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     actFileStart->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_S)});
@@ -240,10 +211,6 @@ void TMainForm::CreateActions()
     on(actHelpAbout, &TMainForm::actHelpAboutExecute);
     on(actProfileSettings, &TMainForm::actProfileSettingsExecute);
     on(actOpenOutputFolder, &TMainForm::actOpenOutputFolderExecute);
-    on(actPreviewPlay, &TMainForm::actPreviewPlayExecute);
-    on(actPreviewPause, &TMainForm::actPreviewPauseExecute);
-    on(actPreviewResume, &TMainForm::actPreviewResumeExecute);
-    on(actPreviewStop, &TMainForm::actPreviewStopExecute);
 }
 
 void TMainForm::CreateMenus()
@@ -272,7 +239,7 @@ void TMainForm::CreateMenus()
     help->addAction(actHelpAbout);
 
     tbToolbar = addToolBar(QString());
-    SetUpToolbar(tbToolbar, QStringLiteral("tbToolbar"), Qt::ToolButtonTextUnderIcon);
+    TUIUtils::SetUpToolbar(tbToolbar, QStringLiteral("tbToolbar"), Qt::ToolButtonTextUnderIcon);
     tbToolbar->addActions({actFileAdd, actEditDelete, actEditClear, actEditMoveUp, actEditMoveDown});
     tbToolbar->addSeparator();
     tbToolbar->addAction(actFileStart);
@@ -380,63 +347,8 @@ void TMainForm::CreateClientArea()
     lblVisitProductHomePage->setText(QStringLiteral("Visit Product Home Page"));
     connect(lblVisitProductHomePage, &TlxLinkLabel::Clicked, this,
             [this] { Guarded([this] { actHelpVisitProductHomePageExecute(); }); });
-}
 
-void TMainForm::CreatePreview()
-{
-    pnlPreview = new TPreviewPanel(pnlClient);
-    pnlPreview->setObjectName(QStringLiteral("pnlPreview"));
-    pnlPreview->setGeometry(PreviewPanel);
-
-    lblPreviewPosition = new QLabel(pnlClient);
-    lblPreviewPosition->setObjectName(QStringLiteral("lblPreviewPosition"));
-    lblPreviewPosition->setAlignment(Qt::AlignCenter);
-    lblPreviewPosition->setGeometry(PreviewPanel.left(), PreviewLabelTop, PreviewLabelWidth,
-                                    std::max(13, lblPreviewPosition->sizeHint().height()));
-
-    tbPreviewProgress = new TPreviewTrackBar(pnlClient);
-    tbPreviewProgress->setObjectName(QStringLiteral("tbPreviewProgress"));
-    QRect bar = PreviewTrackBar;
-    bar.moveTop(std::max(bar.top(), lblPreviewPosition->geometry().bottom() + 1));
-    tbPreviewProgress->setGeometry(bar);
-    connect(tbPreviewProgress, &TPreviewTrackBar::MouseDown, this,
-            [this](Qt::MouseButton button) { Guarded([&] { tbPreviewProgressMouseDown(button); }); });
-    connect(tbPreviewProgress, &TPreviewTrackBar::MouseUp, this,
-            [this](Qt::MouseButton button) { Guarded([&] { tbPreviewProgressMouseUp(button); }); });
-
-    tbPreview = new QToolBar(pnlClient);
-    SetUpToolbar(tbPreview, QStringLiteral("tbPreview"), Qt::ToolButtonIconOnly);
-    itmPreviewPlayPauseResume = new QToolButton(tbPreview);
-    itmPreviewPlayPauseResume->setObjectName(QStringLiteral("itmPreviewPlayPauseResume"));
-    itmPreviewPlayPauseResume->setDefaultAction(actPreviewPlay);
-    tbPreview->addWidget(itmPreviewPlayPauseResume);
-    itmPreviewStop = new QToolButton(tbPreview);
-    itmPreviewStop->setObjectName(QStringLiteral("itmPreviewStop"));
-    itmPreviewStop->setDefaultAction(actPreviewStop);
-    tbPreview->addWidget(itmPreviewStop);
-    // The mute box keeps a gap to the buttons.
-    auto* gap = new QWidget(tbPreview);
-    gap->setFixedWidth(MuteMargin);
-    tbPreview->addWidget(gap);
-    cbMute = new QCheckBox(QStringLiteral("Mute"), tbPreview);
-    cbMute->setObjectName(QStringLiteral("cbMute"));
-    cbMute->setMinimumWidth(MuteWidth);
-    tbPreview->addWidget(cbMute);
-    connect(cbMute, &QCheckBox::clicked, this, [this] { Guarded([this] { cbMuteClick(); }); });
-    tbPreview->move(PreviewToolbar.x(), std::max(PreviewToolbar.y(), tbPreviewProgress->geometry().bottom() + 3));
-
-    // Names for assistive technology for the controls without a caption;
-    // the buttons take their command's caption.
-    pnlPreview->setAccessibleName(QStringLiteral("Preview"));
-    lblPreviewPosition->setAccessibleName(QStringLiteral("Position"));
-    tbPreviewProgress->setAccessibleName(QStringLiteral("Position"));
-
-    FPlayerBridge = std::make_unique<TPlayerBridge>(*ffplay);
-    connect(FPlayerBridge.get(), &TPlayerBridge::FileOpen, this, &TMainForm::ffplayFileOpen, Qt::DirectConnection);
-    connect(FPlayerBridge.get(), &TPlayerBridge::Position, this,
-            [this](qint64 position) { Guarded([&] { ffplayPosition(position); }); });
-    connect(FPlayerBridge.get(), &TPlayerBridge::State, this,
-            [this](TPlayState state) { Guarded([&] { ffplayState(state); }); });
+    FPreview = new TPreviewPane(pnlClient);
 }
 
 void TMainForm::ArrangeClient()
@@ -445,7 +357,8 @@ void TMainForm::ArrangeClient()
     pnlFiles->setGeometry(0, 0, SeparatorLeft, height);
     pnlFiles->layout()->activate();
     sep->setGeometry(SeparatorLeft, Margin, SeparatorWidth, height - 2 * Margin);
-    tbPreview->adjustSize();  // the mute box's caption as translated
+    FPreview->move(PreviewLeft, 0);
+    FPreview->Arrange(pnlClient->width() - PreviewLeft);
     CentreLinkLabels();
 }
 
@@ -529,7 +442,8 @@ void TMainForm::UpdateCommands()
     actEditMoveDown->setEnabled(row >= 0 && row < count - 1);
     actProfileSettings->setEnabled(haveProfile);
     pmFiles->setDefaultAction(row >= 0 ? actFileProperties : actFileAdd);
-    actPreviewPlay->setEnabled(row >= 0);
+    const TToBeConvertedFile* entry = FModel->Entry(row);
+    FPreview->SetFile(entry ? std::optional(entry->FileName()) : std::nullopt);
 }
 
 void TMainForm::AddFile(const std::string& fileName)
@@ -649,12 +563,13 @@ void TMainForm::actProfileSettingsExecute()
     if (entry && profile != entry->Profile())
         entry->SetProfile(profile->Clone().release());
     const std::string displayName = profile->DisplayName();
-    TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
-    if (libraryChanged)
-        TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, displayName);
-    else
-        SelectProfileItem(*cbProfile, displayName);
-    TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
+    {
+        const TScopedEventSuspension quiet(cbProfile, "currentIndexChanged");
+        if (libraryChanged)
+            TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, displayName);
+        else
+            SelectProfileItem(*cbProfile, displayName);
+    }
     if (entry)
         FillRow(row);
     else
@@ -690,9 +605,8 @@ void TMainForm::ShowOutputPath()
 void TMainForm::lvFilesSelectItem()
 {
     if (const TToBeConvertedFile* entry = SelectedEntry()) {
-        TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", true);
+        const TScopedEventSuspension quiet(cbProfile, "currentIndexChanged");
         SelectProfileItem(*cbProfile, entry->Profile()->DisplayName());
-        TUIUtils::SuspendEvent(cbProfile, "currentIndexChanged", false);
     }
     UpdateCommands();
 }
@@ -721,160 +635,6 @@ void TMainForm::cbProfilePropertiesChange()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // No sound goes on once the window has gone.
-    ffplay->Stop(true);
+    FPreview->Stop();
     TlxMainBaseForm::closeEvent(event);
-}
-
-void TMainForm::actPreviewPlayExecute()
-{
-    // A file that cannot be played leaves the preview as it is.
-    if (const TToBeConvertedFile* entry = SelectedEntry())
-        ffplay->Open(entry->FileName(), pnlPreview);
-}
-
-void TMainForm::actPreviewPauseExecute()
-{
-    ffplay->TogglePause();
-}
-
-void TMainForm::actPreviewResumeExecute()
-{
-    ffplay->TogglePause();
-}
-
-void TMainForm::actPreviewStopExecute()
-{
-    ffplay->Stop(true);
-}
-
-void TMainForm::cbMuteClick()
-{
-    ffplay->SetMute(cbMute->isChecked());
-    TOptions::Instance().SetPreviewMute(cbMute->isChecked());
-}
-
-void TMainForm::ffplayFileOpen(int64_t duration, int, int, int& screenWidth, int& screenHeight)
-{
-    // The bar counts milliseconds, rounded up.
-    int64_t maximum = duration < 0 ? 0 : (duration + 999) / 1000;
-    if (maximum > std::numeric_limits<int32_t>::max())
-        maximum = MaxTrackBarMaximum;
-    tbPreviewProgress->setMaximum(static_cast<int>(maximum));
-    tbPreviewProgress->setValue(0);
-    FPreviewDuration = duration;
-    // The picture fills the panel.
-    pnlPreview->ClientSize(screenWidth, screenHeight);
-}
-
-void TMainForm::ffplayPosition(int64_t position)
-{
-    if (FPreviewDuration == 0)
-        return;
-    if (FPreviewDuration > 0) {
-        const int64_t maximum = tbPreviewProgress->maximum();
-        const int64_t at = static_cast<int64_t>(static_cast<double>(maximum) * static_cast<double>(position)
-                                                / static_cast<double>(FPreviewDuration));
-        tbPreviewProgress->setValue(static_cast<int>(std::clamp<int64_t>(at, 0, maximum)));
-    }
-    UpdatePositionLabel();
-}
-
-void TMainForm::UpdatePositionLabel()
-{
-    lblPreviewPosition->setText(
-        Q(TOvxUtils::FormatDuration(ffplay->CurrentPosition()) + " / " + TOvxUtils::FormatDuration(FPreviewDuration)));
-}
-
-void TMainForm::ShowPlayPauseResume(QAction* action)
-{
-    QAction* shown = itmPreviewPlayPauseResume->defaultAction();
-    if (shown == action)
-        return;
-    // The item holds one action at a time (more would make it a menu button).
-    itmPreviewPlayPauseResume->removeAction(shown);
-    itmPreviewPlayPauseResume->setDefaultAction(action);
-    itmPreviewPlayPauseResume->setAccessibleName(TAccessibleNames::StripAccessKeys(action->text()));
-    tbPreview->update();
-}
-
-void TMainForm::ffplayState(TPlayState state)
-{
-    switch (state) {
-    case psPlay:
-    case psResume:
-        actPreviewPlay->setEnabled(false);
-        actPreviewPause->setEnabled(true);
-        actPreviewResume->setEnabled(false);
-        actPreviewStop->setEnabled(true);
-        ShowPlayPauseResume(actPreviewPause);
-        break;
-    case psPause:
-    case psStep:
-        actPreviewPlay->setEnabled(false);
-        actPreviewPause->setEnabled(false);
-        actPreviewResume->setEnabled(true);
-        actPreviewStop->setEnabled(true);
-        ShowPlayPauseResume(actPreviewResume);
-        break;
-    case psStop:
-        actPreviewPlay->setEnabled(SelectedRow() >= 0);
-        actPreviewPause->setEnabled(false);
-        actPreviewResume->setEnabled(false);
-        actPreviewStop->setEnabled(false);
-        ShowPlayPauseResume(actPreviewPlay);
-        FPreviewDuration = 0;
-        lblPreviewPosition->clear();
-        tbPreviewProgress->setValue(0);
-        tbPreviewProgress->setMaximum(0);
-        pnlPreview->Clear();
-        lblPreviewPosition->update();
-        tbPreviewProgress->update();
-        break;
-    case psEnd:
-        // At the end the preview rewinds and waits, showing Play. A file of
-        // unknown length plays on to its end and stays there.
-        if (FPreviewDuration > 0 && ffplay->CurrentPosition() >= FPreviewDuration) {
-            ffplay->Seek(0);
-            ffplay->Pause();
-        }
-        break;
-    }
-}
-
-void TMainForm::tbPreviewProgressMouseDown(Qt::MouseButton button)
-{
-    if (button != Qt::LeftButton || FPreviewDuration == 0 || tbPreviewProgress->maximum() == 0)
-        return;
-    FDragging = true;
-    FWasPlaying = itmPreviewPlayPauseResume->defaultAction() == actPreviewPause;
-    if (FWasPlaying)
-        ffplay->Pause();
-}
-
-void TMainForm::tbPreviewProgressMouseUp(Qt::MouseButton)
-{
-    if (!FDragging)
-        return;
-    FDragging = false;
-    const int maximum = tbPreviewProgress->maximum();
-    int64_t target = maximum > 0 ? static_cast<int64_t>(static_cast<double>(tbPreviewProgress->value())
-                                                        * static_cast<double>(FPreviewDuration) / maximum)
-                                 : 0;
-    // Whole seconds: up while inside the file, else the last whole second.
-    if (target < FPreviewDuration)
-        target = (target + MicrosecondsPerSecond - 1) / MicrosecondsPerSecond * MicrosecondsPerSecond;
-    if (target >= FPreviewDuration)
-        target = FPreviewDuration / MicrosecondsPerSecond * MicrosecondsPerSecond;
-    // The player's position and state reports stay away from the bar
-    // meanwhile.
-    {
-        TUIUtils::SuspendEvent(FPlayerBridge.get(), "Position", true);
-        struct TRestore {
-            ~TRestore() { TUIUtils::SuspendEvent(Bridge, "Position", false); }
-            QObject* Bridge;
-        } restore{FPlayerBridge.get()};
-        ffplay->Seek(target);
-    }
-    if (FWasPlaying)
-        ffplay->Resume();
 }

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "gui/common/lxBaseForm.h"
-#include "player/PlayerTypes.h"
 
 #include <QStringList>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -24,9 +21,7 @@ class QTreeView;
 class TFFPlayer;
 class TFileListModel;
 class TlxLinkLabel;
-class TPlayerBridge;
-class TPreviewPanel;
-class TPreviewTrackBar;
+class TPreviewPane;
 class TProfile;
 class TProfileList;
 class TToBeConvertedFile;
@@ -35,7 +30,7 @@ class TToBeConvertedFileList;
 // The program's main window. It owns the profile library and the queued
 // files for the life of the program: the user queues files, gives each its
 // profile, picks the output folder and starts the conversion. The right-hand
-// side holds the preview.
+// side holds the preview pane, which plays the selected file.
 class TMainForm : public TlxMainBaseForm {
     Q_OBJECT
 public:
@@ -72,7 +67,7 @@ public:
     static std::function<void()>& BackgroundCheckStarter();
 
     // The preview's player.
-    TFFPlayer& Player() const { return *ffplay; }
+    TFFPlayer& Player() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,7 +77,6 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateClientArea();
-    void CreatePreview();
     // Places the controls of the client area for its current size.
     void ArrangeClient();
     void CentreLinkLabels();
@@ -115,32 +109,11 @@ private:
     void lvFilesDblClick();
     void cbProfilePropertiesChange();
 
-    // The preview (the right-hand side).
-    void actPreviewPlayExecute();
-    void actPreviewPauseExecute();
-    void actPreviewResumeExecute();
-    void actPreviewStopExecute();
-    void cbMuteClick();
-    void ffplayFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight);
-    void ffplayPosition(int64_t position);
-    void ffplayState(TPlayState state);
-    void UpdatePositionLabel();
-    // The action the combined Play/Pause/Resume item shows.
-    void ShowPlayPauseResume(QAction* action);
-    void tbPreviewProgressMouseDown(Qt::MouseButton button);
-    void tbPreviewProgressMouseUp(Qt::MouseButton button);
-
     std::unique_ptr<TProfileList> FProfiles;
     std::unique_ptr<TToBeConvertedFileList> FFiles;
     TFileListModel* FModel = nullptr;
     TProfileSettingsRunner FProfileSettings;
     TConversionRunner FConversion;
-    // The player goes before the panel it draws into (a child widget).
-    std::unique_ptr<TFFPlayer> ffplay;
-    std::unique_ptr<TPlayerBridge> FPlayerBridge;
-    int64_t FPreviewDuration = 0;  // microseconds; 0 while nothing is previewed
-    bool FDragging = false;
-    bool FWasPlaying = false;
 
     QAction* actFileAdd = nullptr;
     QAction* actFileStart = nullptr;
@@ -158,10 +131,6 @@ private:
     QAction* actHelpAbout = nullptr;
     QAction* actProfileSettings = nullptr;
     QAction* actOpenOutputFolder = nullptr;
-    QAction* actPreviewPlay = nullptr;
-    QAction* actPreviewPause = nullptr;
-    QAction* actPreviewResume = nullptr;
-    QAction* actPreviewStop = nullptr;
 
     QToolBar* tbToolbar = nullptr;
     QMenu* pmFiles = nullptr;
@@ -176,13 +145,7 @@ private:
     QToolButton* btnOutputBrowse = nullptr;
     QPushButton* btnOpen = nullptr;
     QFrame* sep = nullptr;
-    TPreviewPanel* pnlPreview = nullptr;
-    QLabel* lblPreviewPosition = nullptr;
-    TPreviewTrackBar* tbPreviewProgress = nullptr;
-    QToolBar* tbPreview = nullptr;
-    QToolButton* itmPreviewPlayPauseResume = nullptr;
-    QToolButton* itmPreviewStop = nullptr;
-    QCheckBox* cbMute = nullptr;
+    TPreviewPane* FPreview = nullptr;
     TlxLinkLabel* lblQuickStartGuide = nullptr;
     TlxLinkLabel* lblVisitProductHomePage = nullptr;
 };

@@ -2,35 +2,51 @@
 
 #include "gui/common/MsgBoxUtils.h"
 #include "gui/common/UIUtils.h"
+#include "gui/i18n/lxActionLink.h"
 #include "gui/profiles/InputProfileNameForm.h"
 #include "gui/profiles/ProfileComboBox.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/OvxMessages.h"
-#include "i18n/lxActionLink.h"
 #include "profiles/ProfileList.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 
 namespace {
 
-// Rows inside the group boxes: labels on the left, value boxes beside them.
+// Inside the group boxes: labels at x 20, value boxes at x 136, 169 wide,
+// with their tops 28 apart from y 16; a group ends one such pitch below the
+// top of its last box, plus 4.
 constexpr int LabelLeft = 20;
-constexpr int LabelTop = 20;
-constexpr int ComboLeft = 136;
-constexpr int ComboTop = 16;
-constexpr int ComboWidth = 169;
+constexpr int BoxLeft = 136;
+constexpr int BoxTop = 16;
+constexpr int BoxWidth = 169;
+constexpr int ColumnGap = 4;
 constexpr int RowPitch = 28;
+constexpr int GroupEnd = 4;
+constexpr int GroupWidth = 349;
+// The audio group keeps its drawn height while its rows fit into it; the
+// video group follows its rows, as the standard row comes and goes.
+constexpr int AudioGroupHeight = 161;
+// The group frame: a line of 1 pixel with 7 pixels of room above it for the
+// caption, which sits on the line. The rows' margins count from inside it.
+constexpr int FrameLine = 1;
+constexpr int CaptionRoom = 7;
+constexpr int ButtonWidth = 89;
+constexpr int ButtonHeight = 25;
 
 QString Q(const std::string& text)
 {
@@ -88,11 +104,11 @@ TProfileSettingsForm::TProfileSettingsForm(QWidget* owner, TProfileList& profile
 {
     setObjectName("ProfileSettingsForm");
     setWindowTitle("Profile");
-    setFixedSize(388, 434);
 
     cbProfile = new QComboBox(this);
     cbProfile->setObjectName("cbProfile");
-    cbProfile->setGeometry(20, 12, 257, cbProfile->sizeHint().height());
+    // Long profile names never widen the window; the list shows them whole.
+    cbProfile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(cbProfile, &QComboBox::currentIndexChanged, this, &TProfileSettingsForm::ProfilePicked);
 
     alMain = new QObject(this);
@@ -115,7 +131,7 @@ TProfileSettingsForm::TProfileSettingsForm(QWidget* owner, TProfileList& profile
 
     btnAction = new QToolButton(this);
     btnAction->setObjectName("btnAction");
-    btnAction->setGeometry(280, 10, 89, 25);
+    btnAction->setMinimumSize(ButtonWidth, ButtonHeight);
     btnAction->setPopupMode(QToolButton::MenuButtonPopup);
     btnAction->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnAction->setMenu(pmActions);
@@ -123,76 +139,150 @@ TProfileSettingsForm::TProfileSettingsForm(QWidget* owner, TProfileList& profile
 
     // The group captions sit on the frame line, so that the first row of
     // each group has room below it.
-    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 7px; }"
-                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
-
-    gbVideo = new QGroupBox("Video", this);
-    gbVideo->setObjectName("gbVideo");
-    gbVideo->setGeometry(20, 44, 349, 161);
-    AddRow(gbVideo, 0, lblVideoCodec, "lblVideoCodec", "Video Codec:", cbVideoCodec, "cbVideoCodec");
-    AddRow(gbVideo, 1, lblVideoSize, "lblVideoSize", "Video Size:", cbVideoSize, "cbVideoSize");
-    AddRow(gbVideo, 2, lblVideoBitrate, "lblVideoBitrate", "Bit Rate (kbps):", cbVideoBitrate, "cbVideoBitrate");
-    AddRow(gbVideo, 3, lblFrameRate, "lblFrameRate", "Frame Rate (fps):", cbFrameRate, "cbFrameRate");
-    AddRow(gbVideo, 4, lblAspectRatio, "lblAspectRatio", "Aspect Ratio:", cbAspectRatio, "cbAspectRatio");
-    AddRow(gbVideo, 5, lblNormType, "lblNormType", "Standard:", cbNormType, "cbNormType");
-    lblNormType->hide();
-    cbNormType->hide();
-
-    gbAudio = new QGroupBox("Audio", this);
-    gbAudio->setObjectName("gbAudio");
-    gbAudio->setGeometry(20, 212, 349, 161);
-    AddRow(gbAudio, 0, lblAudioCodec, "lblAudioCodec", "Audio Codec:", cbAudioCodec, "cbAudioCodec");
-    AddRow(gbAudio, 1, lblAudioBitrate, "lblAudioBitrate", "Bit Rate (kbps):", cbAudioBitrate, "cbAudioBitrate");
-    AddRow(gbAudio, 2, lblSampleRate, "lblSampleRate", "Sample Rate (Hz):", cbSampleRate, "cbSampleRate");
-    AddRow(gbAudio, 3, lblChannels, "lblChannels", "Channels:", cbChannels, "cbChannels");
-    cbDisableAudio = new QCheckBox("Disable Audio", gbAudio);
-    cbDisableAudio->setObjectName("cbDisableAudio");
-    cbDisableAudio->setGeometry(ComboLeft, ComboTop + 4 * RowPitch, ComboWidth, cbChannels->height());
+    setStyleSheet(QStringLiteral("QGroupBox { border: %1px solid palette(mid); border-radius: 3px; margin-top: %2px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }")
+                      .arg(FrameLine)
+                      .arg(CaptionRoom));
+    gbVideo = AddGroup("gbVideo", "Video", TSettingGroup::Video);
+    gbAudio = AddGroup("gbAudio", "Audio", TSettingGroup::Audio);
+    gbAudio->setMinimumHeight(AudioGroupHeight);
 
     btnOK = new QPushButton("OK", this);
     btnOK->setObjectName("btnOK");
-    btnOK->setGeometry(176, 392, 89, 25);
+    btnOK->setMinimumSize(ButtonWidth, ButtonHeight);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &TProfileSettingsForm::OKClick);
 
     btnCancel = new QPushButton("Cancel", this);
     btnCancel->setObjectName("btnCancel");
-    btnCancel->setGeometry(280, 392, 89, 25);
+    btnCancel->setMinimumSize(ButtonWidth, ButtonHeight);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    LayOut();
     FormCreated();
     // The drop-down button shows its command's caption as it is, with the
     // ellipsis that tells a question follows.
     for (QAction* action : {actSave, actSaveAs, actRename, actDelete})
         action->setIconText(action->text());
     FitActionButton();
+    FitRows();
     NameForAccessibility();
 }
 
-// A translated caption longer than the button makes the button wider to the
-// left, at the cost of the profile box.
+// The button is as wide as the longer of its two captions, so that it keeps
+// its width when its command changes; a translated caption longer than the
+// button widens it to the left, at the cost of the profile box.
 void TProfileSettingsForm::FitActionButton()
 {
     const QFontMetrics metrics(btnAction->font());
     const int frame = btnAction->sizeHint().width() - metrics.horizontalAdvance(btnAction->text());
-    int needed = btnAction->width();
+    int needed = ButtonWidth;
     for (const QAction* action : {actSave, actSaveAs})
         needed = std::max(needed, frame + metrics.horizontalAdvance(action->iconText()));
-    const int wider = needed - btnAction->width();
-    btnAction->setGeometry(btnAction->x() - wider, btnAction->y(), needed, btnAction->height());
-    cbProfile->resize(cbProfile->width() - wider, cbProfile->height());
+    btnAction->setMinimumWidth(needed);
 }
 
-void TProfileSettingsForm::AddRow(QGroupBox* group, int row, QLabel*& label, const char* labelName,
-                                  const char* caption, QComboBox*& box, const char* boxName)
+// A group box with the rows of its group in table order.
+QGroupBox* TProfileSettingsForm::AddGroup(const char* name, const char* title, TSettingGroup group)
 {
-    label = new QLabel(caption, group);
-    label->setObjectName(labelName);
-    label->setGeometry(LabelLeft, LabelTop + row * RowPitch, ComboLeft - LabelLeft - 4, label->sizeHint().height());
-    box = new QComboBox(group);
-    box->setObjectName(boxName);
-    box->setGeometry(ComboLeft, ComboTop + row * RowPitch, ComboWidth, box->sizeHint().height());
-    label->setBuddy(box);
+    auto* box = new QGroupBox(title, this);
+    box->setObjectName(name);
+    auto* grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(ColumnGap);
+    int line = 0;
+    for (const TProfileSettingRow& setting : ProfileSettingRows()) {
+        if (setting.Group == group)
+            AddRow(grid, line++, setting);
+    }
+    // Room the group has beyond what its rows need stays right of and below
+    // them.
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(line, 1);
+    return box;
+}
+
+// A choice: its label, centred on the box, and the box. A switch: a check box
+// in the boxes' column.
+void TProfileSettingsForm::AddRow(QGridLayout* grid, int line, const TProfileSettingRow& setting)
+{
+    QWidget* group = grid->parentWidget();
+    TShownRow row{&setting, nullptr, nullptr, nullptr};
+    if (setting.IsSwitch()) {
+        row.Switch = new QCheckBox(setting.Caption, group);
+        row.Switch->setObjectName(setting.BoxName);
+        grid->addWidget(row.Switch, line, 1);
+    } else {
+        row.Label = new QLabel(setting.Caption, group);
+        row.Label->setObjectName(setting.LabelName);
+        row.Box = new QComboBox(group);
+        row.Box->setObjectName(setting.BoxName);
+        row.Box->setFixedWidth(BoxWidth);
+        row.Label->setBuddy(row.Box);
+        grid->addWidget(row.Label, line, 0, Qt::AlignVCenter);
+        grid->addWidget(row.Box, line, 1, Qt::AlignLeft);
+    }
+    FRows.push_back(row);
+}
+
+// Once the captions and the font are final: the rows lie one pitch apart
+// while the boxes fit into it, a check box stands as high as a value box,
+// its caption level with the labels, and the boxes of both groups stand in
+// one column, right of the longest label.
+void TProfileSettingsForm::FitRows()
+{
+    int rowHeight = 0;
+    int labelWidth = BoxLeft - LabelLeft - ColumnGap;
+    for (const TShownRow& row : FRows) {
+        if (row.Box)
+            rowHeight = std::max(rowHeight, row.Box->sizeHint().height());
+        if (row.Label)
+            labelWidth = std::max(labelWidth, row.Label->sizeHint().width());
+    }
+    for (const TShownRow& row : FRows) {
+        if (row.Switch)
+            row.Switch->setMinimumHeight(rowHeight);
+    }
+    const int spacing = std::max(0, RowPitch - rowHeight);
+    for (QGroupBox* group : {gbVideo, gbAudio}) {
+        auto* grid = static_cast<QGridLayout*>(group->layout());
+        grid->setColumnMinimumWidth(0, labelWidth);
+        grid->setVerticalSpacing(spacing);
+        grid->setContentsMargins(LabelLeft - FrameLine, BoxTop - CaptionRoom - FrameLine,
+                                 GroupWidth - BoxLeft - BoxWidth - FrameLine, spacing + GroupEnd - FrameLine);
+    }
+}
+
+// The profile box and its command button on top, the two groups, and OK and
+// Cancel at the bottom right; the window takes the size that they need, and
+// the user cannot change it.
+void TProfileSettingsForm::LayOut()
+{
+    // The profile box's top is 2 pixels below the button's.
+    auto* profileBox = new QVBoxLayout;
+    profileBox->setContentsMargins(0, 2, 0, 0);
+    profileBox->addWidget(cbProfile, 0, Qt::AlignTop);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(3);
+    top->addLayout(profileBox, 1);
+    top->addWidget(btnAction, 0, Qt::AlignTop);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(15);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(20, 10, 19, 20);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addSpacing(9);
+    layout->addWidget(gbVideo);
+    layout->addSpacing(8);
+    layout->addWidget(gbAudio);
+    layout->addSpacing(20);
+    layout->addLayout(buttons);
 }
 
 // Screen readers and test tools find each control by its caption, a value
@@ -234,67 +324,43 @@ void TProfileSettingsForm::ShowProfile(TProfile* profile)
     btnOK->setEnabled(profile != nullptr);
 
     gbVideo->setEnabled(!shown.IsAudioOnly());
-    ShowValue(cbVideoCodec, shown.GetVideoCodecCandidates(), shown.GetVideoCodec());
-    ShowValue(cbVideoSize, shown.GetFrameSizeCandidates(), shown.FrameSize());
-    ShowValue(cbVideoBitrate, shown.GetVideoBitrateCandidates(), shown.VideoBitrate());
-    ShowValue(cbFrameRate, shown.GetFrameRateCandidates(), shown.FrameRate());
-    ShowValue(cbAspectRatio, shown.GetFrameAspectRatioCandidates(), shown.FrameAspectRatio());
-
-    ShowValue(cbAudioCodec, shown.GetAudioCodecCandidates(), shown.GetAudioCodec());
-    ShowValue(cbAudioBitrate, shown.GetAudioBitrateCandidates(), shown.AudioBitrate());
-    ShowValue(cbSampleRate, shown.GetAudioSampleRateCandidates(), shown.AudioSampleRate());
-    ShowValue(cbChannels, shown.GetAudioChannelsCandidates(), shown.AudioChannels());
-    cbDisableAudio->setChecked(shown.DisableAudio());
-
-    ShowNormRow(shown);
-    LayOut();
-}
-
-// The TV standard row shows only for a video profile that has a standard and
-// offers some; the video group grows or shrinks to end one row below its
-// last box.
-void TProfileSettingsForm::ShowNormRow(const TProfile& profile)
-{
-    const bool show =
-        !profile.IsAudioOnly() && !profile.NormType().empty() && !profile.NormTypeCandidates().empty();
-    lblNormType->setVisible(show);
-    cbNormType->setVisible(show);
-    const int pitch = cbAspectRatio->y() - cbFrameRate->y();
-    QWidget* lastBox = cbAspectRatio;
-    if (show) {
-        ShowValue(cbNormType, profile.GetNormTypeCandidates(), profile.NormType());
-        lblNormType->move(lblNormType->x(), lblAspectRatio->y() + pitch);
-        cbNormType->move(cbNormType->x(), cbAspectRatio->y() + pitch);
-        lastBox = cbNormType;
+    for (const TShownRow& row : FRows)
+        ShowRow(row, shown);
+    // Rows that came or went move what lies below them now, not at the next
+    // turn of the event loop.
+    for (QGroupBox* group : {gbVideo, gbAudio}) {
+        group->layout()->invalidate();
+        group->updateGeometry();
     }
-    gbVideo->resize(gbVideo->width(), lastBox->y() + pitch + 4);
+    layout()->activate();
 }
 
-void TProfileSettingsForm::LayOut()
+void TProfileSettingsForm::ShowRow(const TShownRow& row, const TProfile& profile)
 {
-    gbAudio->move(gbAudio->x(), gbVideo->y() + gbVideo->height() + 8);
-    btnOK->move(btnOK->x(), gbAudio->y() + gbAudio->height() + 20);
-    btnCancel->move(btnCancel->x(), btnOK->y());
-    setFixedSize(width(), btnOK->y() + btnOK->height() + 20);
+    const TProfileSettingRow& setting = *row.Setting;
+    const bool shows = !setting.ShowsFor || setting.ShowsFor(profile);
+    if (row.Switch) {
+        row.Switch->setVisible(shows);
+        if (shows)
+            row.Switch->setChecked(setting.IsOn(profile));
+        return;
+    }
+    row.Label->setVisible(shows);
+    row.Box->setVisible(shows);
+    if (shows)
+        ShowValue(row.Box, setting.Candidates(profile), setting.Value(profile));
 }
 
 void TProfileSettingsForm::ApplyValues(TProfile& target) const
 {
-    const auto text = [](const QComboBox* box) { return box->currentText().toStdString(); };
-    target.SetVideoCodec(text(cbVideoCodec));
-    target.SetFrameSize(text(cbVideoSize));
-    target.SetVideoBitrate(text(cbVideoBitrate));
-    target.SetFrameRate(text(cbFrameRate));
-    target.SetFrameAspectRatio(text(cbAspectRatio));
-    target.SetAudioCodec(text(cbAudioCodec));
-    target.SetAudioBitrate(text(cbAudioBitrate));
-    target.SetAudioSampleRate(text(cbSampleRate));
-    target.SetAudioChannels(text(cbChannels));
-    target.SetDisableAudio(cbDisableAudio->isChecked());
-    // A hidden standard row still holds what an earlier profile showed; the
-    // profile keeps its own standard then.
-    if (!cbNormType->isHidden())
-        target.SetNormType(text(cbNormType));
+    // A hidden row still holds what an earlier profile showed; the profile
+    // keeps its own value then.
+    for (const TShownRow& row : FRows) {
+        if (row.Switch && !row.Switch->isHidden())
+            row.Setting->SetOn(target, row.Switch->isChecked());
+        else if (row.Box && !row.Box->isHidden())
+            row.Setting->SetValue(target, row.Box->currentText().toStdString());
+    }
 }
 
 bool TProfileSettingsForm::WriteProfile(const std::function<void()>& write)

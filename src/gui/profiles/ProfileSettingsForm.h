@@ -1,13 +1,16 @@
 #pragma once
 
 #include "gui/common/lxBaseForm.h"
+#include "gui/profiles/ProfileSettingRows.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -34,16 +37,24 @@ public:
 private:
     TProfileSettingsForm(QWidget* owner, TProfileList& profiles);
 
-    // A row of a group: a label and the value box it names.
-    void AddRow(QGroupBox* group, int row, QLabel*& label, const char* labelName, const char* caption,
-                QComboBox*& box, const char* boxName);
+    // A row of the dialog as made from its table entry.
+    struct TShownRow {
+        const TProfileSettingRow* Setting;
+        QLabel* Label;       // none for a switch
+        QComboBox* Box;      // none for a switch
+        QCheckBox* Switch;   // none for a choice
+    };
+
+    QGroupBox* AddGroup(const char* name, const char* title, TSettingGroup group);
+    void AddRow(QGridLayout* grid, int line, const TProfileSettingRow& setting);
+    void FitRows();
+    void LayOut();
     void FitActionButton();
     void NameForAccessibility();
 
     void FillProfiles(const std::string& selectText);
     void ShowProfile(TProfile* profile);
-    void ShowNormRow(const TProfile& profile);
-    void LayOut();
+    void ShowRow(const TShownRow& row, const TProfile& profile);
     void ApplyValues(TProfile& target) const;
     // Runs a change that writes a profile file; an error goes into a box and
     // answers false.
@@ -70,29 +81,8 @@ private:
     QAction* actDelete;
 
     QGroupBox* gbVideo;
-    QLabel* lblVideoCodec;
-    QComboBox* cbVideoCodec;
-    QLabel* lblVideoSize;
-    QComboBox* cbVideoSize;
-    QLabel* lblVideoBitrate;
-    QComboBox* cbVideoBitrate;
-    QLabel* lblFrameRate;
-    QComboBox* cbFrameRate;
-    QLabel* lblAspectRatio;
-    QComboBox* cbAspectRatio;
-    QLabel* lblNormType;
-    QComboBox* cbNormType;
-
     QGroupBox* gbAudio;
-    QLabel* lblAudioCodec;
-    QComboBox* cbAudioCodec;
-    QLabel* lblAudioBitrate;
-    QComboBox* cbAudioBitrate;
-    QLabel* lblSampleRate;
-    QComboBox* cbSampleRate;
-    QLabel* lblChannels;
-    QComboBox* cbChannels;
-    QCheckBox* cbDisableAudio;
+    std::vector<TShownRow> FRows;
 
     QPushButton* btnOK;
     QPushButton* btnCancel;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 TEST(SuspendEvent, SilencesAndRestoresInNestedOrder)
 {
     QComboBox outer, inner;
@@ -25,6 +27,25 @@ TEST(SuspendEvent, SilencesAndRestoresInNestedOrder)
     outer.setCurrentIndex(2);
     EXPECT_EQ(changes, 1);
     EXPECT_THROW(TUIUtils::SuspendEvent(&outer, "noSuchSignal", true), EAssertionFailed);
+}
+
+TEST(SuspendEvent, AScopedSuspensionRestoresHoweverItsBlockEnds)
+{
+    QComboBox box;
+    box.addItems({"a", "b"});
+    try {
+        const TScopedEventSuspension quiet(&box, "currentIndexChanged");
+        EXPECT_TRUE(box.signalsBlocked());
+        throw std::runtime_error("a command failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(box.signalsBlocked());
+    // An object silenced before stays silenced.
+    box.blockSignals(true);
+    {
+        const TScopedEventSuspension quiet(&box, "currentIndexChanged");
+    }
+    EXPECT_TRUE(box.signalsBlocked());
 }
 
 TEST(FocusControl, BringsItsTabPageToTheFront)

@@ -1,12 +1,13 @@
 #include "ConvertingFormTestSupport.h"
 
 #include "conversion/MediaEncoderAdapter.h"
+#include "support/MadeMedia.h"
 #include "util/FileUtils.h"
 
 #include <QJsonArray>
 
-#include <cstdlib>
 #include <map>
+#include <vector>
 
 // The conversion window with the real encoding component: a run to its end,
 // pause and resume, and a cancel half-way.
@@ -15,34 +16,25 @@ namespace {
 namespace fs = std::filesystem;
 
 // A clip made once with the ffmpeg tool and kept in the build tree.
-std::string Clip(const std::string& name, const std::string& arguments)
+std::string Clip(const std::string& name, const std::vector<std::string>& arguments)
 {
-    const std::string folder = std::string(CONVOY_TEST_DATA_DIR) + "/gui-conversion/";
-    fs::create_directories(folder);
-    const std::string target = folder + name;
-    if (!TFileUtils::FileExists(target)) {
-        const std::string temp = target + ".part" + std::to_string(getpid()) + fs::path(name).extension().string();
-        const std::string command = "ffmpeg -nostdin -y -loglevel error " + arguments + " '" + temp + "'";
-        if (std::system(command.c_str()) == 0)
-            fs::rename(temp, target);
-    }
-    return target;
+    return MadeMedia(fs::path(CONVOY_TEST_DATA_DIR) / "gui-conversion", name, arguments);
 }
 
 // Video with sound of the given length, long enough to be caught half-way.
 std::string MovieClip(int seconds)
 {
     const std::string length = std::to_string(seconds);
-    return Clip("movie" + length + ".mkv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=" + length
-                                              + " -f lavfi -i sine=duration=" + length
-                                              + " -c:v mpeg4 -q:v 5 -c:a libvorbis -shortest");
+    return Clip("movie" + length + ".mkv",
+                {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + length, "-f", "lavfi", "-i",
+                 "sine=duration=" + length, "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libvorbis", "-shortest"});
 }
 
 // A film without sound: an audio profile finds nothing to convert in it.
 std::string SilentClip()
 {
-    return Clip("silent.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -preset ultrafast "
-                              "-pix_fmt yuv420p");
+    return Clip("silent.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 
 double Seconds(const std::string& file)

@@ -7,11 +7,12 @@
 // window), and the same with -screen (the whole screen). Not a test: it runs
 // on the display it is given and never switches the machine off.
 #include "ScreenshotProgram.h"
-#include "app/ToBeConvertedFile.h"
 #include "conversion/ConversionSettings.h"
 #include "conversion/MediaEncoderAdapter.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "gui/conversion/ConvertingForm.h"
 #include "profiles/Profile.h"
+#include "support/MadeMedia.h"
 #include "support/TempFolder.h"
 
 #include <QAbstractItemModel>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,14 +46,17 @@ int ShootConversion(const TScreenshots& shots)
     // Some short files, one that takes a while, one that fails, two behind.
     TempFolder in;
     TempFolder out;
-    const std::string tone = "-f lavfi -i sine=frequency=660:duration=2 -ac 2 -c:a pcm_s16le";
-    const std::string movie = "-f lavfi -i testsrc2=size=640x360:rate=25:duration=20 -f lavfi -i sine=duration=20 "
-                              "-c:v mpeg4 -q:v 4 -c:a libvorbis -shortest";
-    const std::string silent = "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg4";
+    const std::vector<std::string> tone = {"-f", "lavfi", "-i", "sine=frequency=660:duration=2", "-ac", "2",
+                                           "-c:a", "pcm_s16le"};
+    const std::vector<std::string> movie = {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=20",
+                                            "-f", "lavfi", "-i", "sine=duration=20", "-c:v", "mpeg4", "-q:v", "4",
+                                            "-c:a", "libvorbis", "-shortest"};
+    const std::vector<std::string> silent = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2",
+                                             "-c:v", "mpeg4"};
     TToBeConvertedFileList list;
     const struct {
         const char* Name;
-        const std::string& Arguments;
+        const std::vector<std::string>& Arguments;
         const char* Profile;
     } files[] = {
         {"Morning interview.wav", tone, "MP3.xml"},
@@ -63,7 +68,7 @@ int ShootConversion(const TScreenshots& shots)
     };
     for (const auto& file : files) {
         const std::string source = in.Path() + file.Name;
-        if (!MakeMediaFile(file.Arguments, source)) {
+        if (!MakeMediaFile(source, file.Arguments)) {
             std::cerr << "cannot make " << source << '\n';
             return 1;
         }

@@ -1,11 +1,14 @@
 #include "app/Options.h"
-#include "app/ToBeConvertedFile.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "gui/main/MainForm.h"
 #include "gui/properties/FilePropertiesForm.h"
 #include "media/FFmpegLoader.h"
+#include "player/FFPlayer.h"
 #include "probe/AVProbe.h"
 #include "profiles/ProfileList.h"
+#include "support/TempFolder.h"
 #include "util/FileUtils.h"
+#include "util/SyncCall.h"
 #include "util/lxUtils.h"
 
 #include "FakeUserDialogs.h"
@@ -35,6 +38,27 @@ int BackgroundChecksStarted = 0;
     TMainForm::BackgroundCheckStarter() = [] { ++BackgroundChecksStarted; };
     return true;
 }();
+
+// The test thread serving the player's hand-overs as the program's main
+// thread, until the player has stopped.
+class TServingMainThread {
+public:
+    explicit TServingMainThread(TFFPlayer& player)
+        : FPlayer(player)
+    {
+        TSyncCall::RegisterMainThread([] {
+            QMetaObject::invokeMethod(qApp, [] { TSyncCall::ServeSyncCalls(); }, Qt::QueuedConnection);
+        });
+    }
+    ~TServingMainThread()
+    {
+        FPlayer.Stop(true);
+        TSyncCall::UnregisterMainThread();
+    }
+
+private:
+    TFFPlayer& FPlayer;
+};
 
 // The main window on a fresh home, with answers for its pickers and boxes.
 class MainFormTest : public ::testing::Test {
@@ -120,7 +144,7 @@ TEST_F(MainFormTest, AFreshWindow)
 
     // The preview side: an empty black panel right of the separator.
     const auto* preview = form->findChild<QWidget*>("pnlPreview");
-    EXPECT_EQ(preview->geometry(), QRect(508, 8, 248, 186));
+    EXPECT_EQ(QRect(preview->mapTo(form->centralWidget(), QPoint(0, 0)), preview->size()), QRect(508, 8, 248, 186));
     EXPECT_EQ(preview->palette().color(QPalette::Window), QColor(Qt::black));
 
     // Toolbar: pictures, captions without access keys, Start after a separator.
@@ -286,6 +310,33 @@ TEST_F(MainFormTest, DeleteLeavesNoSelectionAndClearEmptiesTheList)
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(form->Files().Count(), 0);
     EXPECT_EQ(Enabled({"actEditClear", "actFileStart"}), std::vector<bool>({false, false}));
+}
+
+TEST_F(MainFormTest, ThePreviewPlaysTheSelectedFileAndStopsWhenTheWindowCloses)
+{
+    const TServingMainThread serving(form->Player());
+    const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    QAction* play = Action("actPreviewPlay");
+    EXPECT_FALSE(play->isEnabled());
+    Add({Fixture("tone.wav"), Fixture("tone.mp3")});
+    Select(0);
+    ASSERT_TRUE(play->isEnabled());
+    play->trigger();
+    ASSERT_TRUE(form->Player().Playing()) << form->Player().LastErrMsg();
+    EXPECT_EQ(form->Player().FileName(), Fixture("tone.wav").toStdString());
+
+    // Stopped, Play is there for a selected file only.
+    form->Player().Stop(true);
+    EXPECT_TRUE(play->isEnabled());
+    List()->selectionModel()->clear();
+    EXPECT_FALSE(play->isEnabled());
+
+    Select(1);
+    play->trigger();
+    ASSERT_TRUE(form->Player().Playing()) << form->Player().LastErrMsg();
+    EXPECT_EQ(form->Player().FileName(), Fixture("tone.mp3").toStdString());
+    form->close();
+    EXPECT_FALSE(form->Player().Playing());
 }
 
 TEST_F(MainFormTest, StartConvertNeedsFilesAndHandsOverTheList)

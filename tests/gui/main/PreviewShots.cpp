@@ -10,6 +10,7 @@
 #include "ScreenshotProgram.h"
 #include "gui/main/MainForm.h"
 #include "player/FFPlayer.h"
+#include "support/MadeMedia.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
@@ -28,12 +29,12 @@ int ShootPreview(const TScreenshots& shots)
     TempFolder in;
     const std::string video = in.Path() + "Holiday on the coast.mp4";
     const std::string sound = in.Path() + "Morning interview.wav";
-    if (!MakeMediaFile("-f lavfi -i testsrc2=size=640x360:rate=25:duration=20 -f lavfi -i sine=frequency=440:duration=20 "
-                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest",
-                       video)
-        || !MakeMediaFile("-f lavfi -i sine=frequency=330:duration=20 -f lavfi -i sine=frequency=550:duration=20 "
-                          "-filter_complex amerge=inputs=2 -c:a pcm_s16le",
-                          sound)) {
+    if (!MakeMediaFile(video, {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=20", "-f", "lavfi", "-i",
+                               "sine=frequency=440:duration=20", "-c:v", "libx264", "-preset", "ultrafast",
+                               "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"})
+        || !MakeMediaFile(sound, {"-f", "lavfi", "-i", "sine=frequency=330:duration=20", "-f", "lavfi", "-i",
+                                  "sine=frequency=550:duration=20", "-filter_complex", "amerge=inputs=2", "-c:a",
+                                  "pcm_s16le"})) {
         std::cerr << "cannot make the files\n";
         return 1;
     }

@@ -1,7 +1,7 @@
 #include "gui/profiles/ProfileSettingsForm.h"
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 #include "profiles/ProfileList.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 #include "util/FileUtils.h"
 
 #include "FakeUserDialogs.h"
@@ -332,6 +332,39 @@ TEST_F(ProfileSettingsForm, OkAppliesToThePickedProfileInMemoryOnly)
     EXPECT_EQ(vcd->FrameRate(), "auto");
     EXPECT_EQ(TempFolder::Read(avi->FilePath()), aviFile);
     EXPECT_TRUE(dialogs->Messages.empty());
+}
+
+TEST_F(ProfileSettingsForm, EveryBoxWritesItsOwnSetting)
+{
+    struct TCase {
+        TProfile* Profile;
+        const char* Box;
+        const char* Picked;
+        std::function<std::string(const TProfile&)> Setting;
+    };
+    const TCase cases[] = {
+        {avi, "cbVideoCodec", "msmpeg4", &TProfile::VideoCodec},
+        {avi, "cbVideoSize", "640x480", [](const TProfile& p) { return p.FrameSize(); }},
+        {avi, "cbVideoBitrate", "800", [](const TProfile& p) { return p.VideoBitrate(); }},
+        {avi, "cbFrameRate", "30", [](const TProfile& p) { return p.FrameRate(); }},
+        {avi, "cbAspectRatio", "16:9", [](const TProfile& p) { return p.FrameAspectRatio(); }},
+        {avi, "cbAudioCodec", "mp2", &TProfile::AudioCodec},
+        {avi, "cbAudioBitrate", "192", [](const TProfile& p) { return p.AudioBitrate(); }},
+        {avi, "cbSampleRate", "48000", [](const TProfile& p) { return p.AudioSampleRate(); }},
+        {avi, "cbChannels", "1", [](const TProfile& p) { return p.AudioChannels(); }},
+        {vcd, "cbNormType", "NTSC", [](const TProfile& p) { return p.NormType(); }},
+    };
+    for (TProfile* profile : {avi, vcd}) {
+        Run(profile, [&](const TDialogDriver& d) {
+            for (const TCase& c : cases) {
+                if (c.Profile == profile)
+                    d.Pick(c.Box, c.Picked);
+            }
+            d.Click("btnOK");
+        });
+    }
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.Setting(*c.Profile), c.Picked) << c.Box;
 }
 
 TEST_F(ProfileSettingsForm, CancelKeepsEverything)

@@ -1,6 +1,6 @@
 #include "ScreenshotProgram.h"
 
-#include "i18n/lxFormTranslator.h"
+#include "gui/i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
 #include "support/TempFolder.h"
 #include "util/SyncCall.h"
@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <utility>
@@ -55,11 +54,6 @@ int RunScreenshotProgram(int argc, char** argv, const std::string& kind,
     const int result = shots(TScreenshots(argv[1], kind + "-" + language.substr(0, language.find('.'))));
     TSyncCall::UnregisterMainThread();
     return result;
-}
-
-bool MakeMediaFile(const std::string& arguments, const std::string& target)
-{
-    return std::system(("ffmpeg -nostdin -y -loglevel error " + arguments + " '" + target + "'").c_str()) == 0;
 }
 
 bool ServeEventsUntil(const std::function<bool()>& done, int milliseconds)

@@ -32,10 +32,6 @@ private:
 int RunScreenshotProgram(int argc, char** argv, const std::string& kind,
                          const std::function<int(const TScreenshots&)>& shots);
 
-// Makes `target` with the ffmpeg tool from its `arguments` (the inputs and
-// the output options); false when it failed.
-bool MakeMediaFile(const std::string& arguments, const std::string& target);
-
 // Serves the application's events until `done` or the time is up; false when
 // the time ran out.
 bool ServeEventsUntil(const std::function<bool()>& done, int milliseconds);
