@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +129,18 @@ int OpenInputContext(AVFormatContext** context, const std::string& libFileName, 
     AVDictionary** dictionary = options ? options : &own;
     const bool literal = !(format && std::strcmp(format->name, "image2") == 0)
                          && !AVUtilLib.av_dict_get(*dictionary, "pattern_type", nullptr, 0);
+    // The image demuxer takes a name without opening it: a file name that
+    // names nothing fails here, as it does with any other demuxer. A forced
+    // format may take a name that is no file (a device, a filter graph).
+    if (literal && !format) {
+        const std::string fileName = FromLibFileName(libFileName);
+        if (!IsLibraryAddress(fileName) && access(fileName.c_str(), F_OK) != 0) {
+            const int missing = AVERROR(errno);
+            AVFormatLib.avformat_free_context(*context);
+            *context = nullptr;
+            return missing;
+        }
+    }
     if (literal)
         AVUtilLib.av_dict_set(dictionary, "pattern_type", "none", 0);
     const int opened = AVFormatLib.avformat_open_input(context, libFileName.c_str(), format, dictionary);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 TEST(UnicodeProtocol, NamesAndURLs)
@@ -124,4 +123,9 @@ TEST_F(UnicodeProtocolFiles, ASourceNameIsNoImageSequenceUnlessTheCallerAsksForO
         AVFormatLib.avformat_close_input(&context);
         EXPECT_EQ(frames, c.Frames);
     }
+    // A "%d" name that names no file fails as a missing file, although frames
+    // 1 and 2 of the sequence it would stand for exist.
+    AVFormatContext* context = nullptr;
+    EXPECT_EQ(OpenInputContext(&context, folder.Path() + "shot%1d.png", nullptr, nullptr), AVERROR(ENOENT));
+    EXPECT_EQ(context, nullptr);
 }
