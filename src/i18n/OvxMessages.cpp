@@ -59,6 +59,22 @@ const TMessageTable& TOvxRSStore::Messages()
         {"VerifyDecodeErrorFmt", "stream #%0:s fails to decode after %1:s s: %2:s"},
         {"VerifyNothingDecoded", "the output holds no audio or video that decodes"},
         {"VerifyDurationFmt", "the output lasts %0:s s instead of %1:s s"},
+        // the main window
+        {"AddingFilesCaption", "Adding Files"},
+        {"AddingFilesFmt", "Adding files: %0:s of %1:s"},
+        {"FilesNotAdded", "These files do not exist or cannot be read and were not added:"},
+        {"MoreFilesFmt", "... and %0:s more"},
+        {"HelpNotOpenedFmt", "The help page '%0:s' cannot be opened."},
+        {"OpenFailedFmt", "'%0:s' cannot be opened: no program of the desktop took it."},
+        {"NoHomePageAddress", "No product home page is set for this build."},
+        {"NoUpdateAddress", "No update address is set for this build."},
+        {"FilterMediaFiles", "Video/Audio/Picture Files"},
+        {"FilterVideoFiles", "Video Files"},
+        {"FilterAudioFiles", "Audio Files"},
+        {"FilterPictureFiles", "Picture Files"},
+        {"FilterAllFiles", "All Files"},
+        {"FileMissingFmt", "The file '%0:s' does not exist (any more)."},
+        {"FileUnreadableFmt", "The file '%0:s' cannot be read as a media file: %1:s"},
     };
     return messages;
 }
