@@ -62,6 +62,7 @@ const TMessageTable& TOvxRSStore::Messages()
         // the main window
         {"AddingFilesCaption", "Adding Files"},
         {"AddingFilesFmt", "Adding files: %0:s of %1:s"},
+        {"AddingFilesCancel", "Cancel"},
         {"FilesNotAdded", "These files do not exist or cannot be read and were not added:"},
         {"MoreFilesFmt", "... and %0:s more"},
         {"HelpNotOpenedFmt", "The help page '%0:s' cannot be opened."},

@@ -59,7 +59,9 @@ void TFileAdder::StartScan()
     if (!FProgress) {
         FProgress = new QProgressDialog(FOwner);
         FProgress->setObjectName(QStringLiteral("dlgAddProgress"));
-        FProgress->setWindowTitle(QString::fromStdString(TOvxRSStore::Instance().Get("AddingFilesCaption")));
+        const TOvxRSStore& messages = TOvxRSStore::Instance();
+        FProgress->setWindowTitle(QString::fromStdString(messages.Get("AddingFilesCaption")));
+        FProgress->setCancelButtonText(QString::fromStdString(messages.Get("AddingFilesCancel")));
         // The window stays usable while its list fills; the dialog stays in
         // front of it.
         FProgress->setWindowModality(Qt::NonModal);
