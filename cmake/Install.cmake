@@ -28,6 +28,16 @@ foreach(program IN LISTS convoy_installed_programs)
 endforeach()
 
 if(TARGET convoy)
-  install(FILES "${CMAKE_SOURCE_DIR}/data/convoy.desktop" DESTINATION "share/applications")
+  # The desktop entry names the launcher by its absolute path, so that the
+  # menu entry works when the prefix's bin/ is not on PATH; the path is the
+  # prefix's, without a DESTDIR staging folder.
+  install(CODE "
+    file(READ \"${CMAKE_SOURCE_DIR}/data/convoy.desktop\" entry)
+    string(REGEX REPLACE \"\\nExec=convoy \" \"\\nExec=\${CMAKE_INSTALL_PREFIX}/bin/convoy \" entry \"\${entry}\")
+    string(REGEX REPLACE \"\\nTryExec=convoy\\n\" \"\\nTryExec=\${CMAKE_INSTALL_PREFIX}/bin/convoy\\n\" entry \"\${entry}\")
+    set(applications \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications\")
+    message(STATUS \"Installing: \${applications}/convoy.desktop\")
+    file(WRITE \"\${applications}/convoy.desktop\" \"\${entry}\")
+  ")
   install(FILES "${CMAKE_SOURCE_DIR}/data/icons/convoy.svg" DESTINATION "share/icons/hicolor/scalable/apps")
 endif()

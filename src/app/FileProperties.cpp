@@ -1,6 +1,8 @@
 #include "app/FileProperties.h"
 
 #include "appdirs/AppFolders.h"
+#include "i18n/MessageCatalogue.h"
+#include "i18n/OvxMessages.h"
 #include "probe/MediaUtils.h"
 #include "util/FileUtils.h"
 #include "util/OvxUtils.h"
@@ -88,9 +90,16 @@ TFilePropertiesText Read(const std::string& fileName, const QLocale& locale)
     text.FileSize = SizeText(TFileUtils::FileSize(fileName), locale);
     text.ModificationTime = ModificationTimeText(fileName, locale);
 
-    const auto probe = TMediaUtils::CreateProbe(TAppInfo::LibraryFolder());
-    if (!probe->LoadFile(fileName))
+    if (!TFileUtils::FileExists(fileName)) {
+        text.Problem = TlxMessageFormat::Format(TOvxRSStore::Instance().Get("FileMissingFmt"), {fileName});
         return text;
+    }
+    const auto probe = TMediaUtils::CreateProbe(TAppInfo::LibraryFolder());
+    if (!probe->LoadFile(fileName)) {
+        text.Problem = TlxMessageFormat::Format(TOvxRSStore::Instance().Get("FileUnreadableFmt"),
+                                                {fileName, probe->LastErrMsg()});
+        return text;
+    }
     struct TCloser {
         TAVProbe& Probe;
         ~TCloser() { Probe.CloseFile(); }

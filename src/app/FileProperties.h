@@ -22,6 +22,9 @@ struct TFilePropertiesText {
     std::string AudioBitrate;      // "128 kbps"
     std::string SampleRate;        // "44100 Hz"
     std::string Channels;          // "2"
+    // Why the file's media facts are missing: it is gone, or the probe
+    // cannot read it (the probe's own text); empty when they are there.
+    std::string Problem;
 };
 
 namespace TFileProperties {

@@ -15,6 +15,12 @@ TToBeConvertedFile::TToBeConvertedFile(TAVProbe& probe, std::unique_ptr<TProfile
     SetFileName(fileName);
 }
 
+TToBeConvertedFile::TToBeConvertedFile(TAVProbe& probe, std::unique_ptr<TProfile> profile,
+                                       const std::string& fileName, int64_t duration)
+    : FProbe(probe), FProfile(std::move(profile)), FFileName(fileName), FDuration(duration)
+{
+}
+
 TToBeConvertedFile::~TToBeConvertedFile() = default;
 
 void TToBeConvertedFile::SetFileName(const std::string& fileName)
@@ -31,16 +37,21 @@ void TToBeConvertedFile::SetProfile(TProfile* profile)
 
 void TToBeConvertedFile::UpdateDuration()
 {
+    FDuration = ReadDuration(FProbe, FFileName);
+}
+
+int64_t TToBeConvertedFile::ReadDuration(TAVProbe& probe, const std::string& fileName)
+{
     // Whether the file opened is not asked: a file the probe cannot read is
     // still queued with -1; the run decides later whether it converts.
     struct TCloser {
         TAVProbe& Probe;
         ~TCloser() { Probe.CloseFile(); }
-    } closer{FProbe};
-    FProbe.LoadFile(FFileName);
+    } closer{probe};
+    probe.LoadFile(fileName);
     TFileStreamInfo info;
-    FProbe.GetFileStreamInfo(info);
-    FDuration = info.Duration;
+    probe.GetFileStreamInfo(info);
+    return info.Duration;
 }
 
 TToBeConvertedFileList::TToBeConvertedFileList() : TToBeConvertedFileList(TMediaUtils::CreateProbe(TAppInfo::LibraryFolder())) {}
@@ -56,6 +67,13 @@ TToBeConvertedFile* TToBeConvertedFileList::Add(const std::string& fileName, std
 {
     auto item = std::make_unique<TToBeConvertedFile>(*FProbe, std::move(profile), fileName);
     FItems.push_back(std::move(item));
+    return FItems.back().get();
+}
+
+TToBeConvertedFile* TToBeConvertedFileList::Add(const std::string& fileName, std::unique_ptr<TProfile> profile,
+                                                int64_t duration)
+{
+    FItems.push_back(std::make_unique<TToBeConvertedFile>(*FProbe, std::move(profile), fileName, duration));
     return FItems.back().get();
 }
 

@@ -16,6 +16,9 @@ public:
     // media libraries are not loaded) leaves the constructor, and the profile
     // goes with the half-made entry.
     TToBeConvertedFile(TAVProbe& probe, std::unique_ptr<TProfile> profile, const std::string& fileName);
+    // With a duration read before (ReadDuration on another thread): no probe.
+    TToBeConvertedFile(TAVProbe& probe, std::unique_ptr<TProfile> profile, const std::string& fileName,
+                       int64_t duration);
     ~TToBeConvertedFile();
     TToBeConvertedFile(const TToBeConvertedFile&) = delete;
     TToBeConvertedFile& operator=(const TToBeConvertedFile&) = delete;
@@ -32,6 +35,9 @@ public:
     // Microseconds; -1 when the probe cannot tell or cannot open the file.
     int64_t Duration() const { return FDuration; }
     void UpdateDuration();
+    // The duration of `fileName` as an entry holds it (-1 when the probe cannot
+    // tell); the probe is closed again. Raises when its libraries are missing.
+    static int64_t ReadDuration(TAVProbe& probe, const std::string& fileName);
 
     TAVProbe& Probe() const { return FProbe; }
 
@@ -57,6 +63,8 @@ public:
     // Appends an entry that owns `profile`; when the entry cannot be made,
     // the error passes on, nothing is appended and the profile is freed.
     TToBeConvertedFile* Add(const std::string& fileName, std::unique_ptr<TProfile> profile);
+    // Appends an entry whose duration was read before; the probe is not asked.
+    TToBeConvertedFile* Add(const std::string& fileName, std::unique_ptr<TProfile> profile, int64_t duration);
     // Frees the entry; answers its former index (-1 when it is not here).
     int Remove(const TToBeConvertedFile* item);
     void Clear();

@@ -64,6 +64,23 @@ const TMessageTable& TOvxRSStore::Messages()
          "The settings file '%0:s' cannot be read (%1:s). The program works with the default settings and leaves "
          "the file as it is."},
         {"SettingsNotSavedFmt", "The settings could not be saved to '%0:s': %1:s"},
+        // the main window
+        {"AddingFilesCaption", "Adding Files"},
+        {"AddingFilesFmt", "Adding files: %0:s of %1:s"},
+        {"AddingFilesCancel", "Cancel"},
+        {"FilesNotAdded", "These files do not exist or cannot be read and were not added:"},
+        {"MoreFilesFmt", "... and %0:s more"},
+        {"HelpNotOpenedFmt", "The help page '%0:s' cannot be opened."},
+        {"OpenFailedFmt", "'%0:s' cannot be opened: no program of the desktop took it."},
+        {"NoHomePageAddress", "No product home page is set for this build."},
+        {"NoUpdateAddress", "No update address is set for this build."},
+        {"FilterMediaFiles", "Video/Audio/Picture Files"},
+        {"FilterVideoFiles", "Video Files"},
+        {"FilterAudioFiles", "Audio Files"},
+        {"FilterPictureFiles", "Picture Files"},
+        {"FilterAllFiles", "All Files"},
+        {"FileMissingFmt", "The file '%0:s' does not exist (any more)."},
+        {"FileUnreadableFmt", "The file '%0:s' cannot be read as a media file: %1:s"},
     };
     return messages;
 }

@@ -215,7 +215,11 @@ void TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
     const AVCodecParameters* codec = stream->codecpar;
     info.Height = codec->height;
     info.Width = codec->width;
-    const AVRational sar = codec->sample_aspect_ratio;
+    // The container's sample aspect before the codec's, as the format
+    // library guesses it for display.
+    const auto valid = [](AVRational ratio) { return ratio.num > 0 && ratio.den > 0; };
+    const AVRational sar = valid(stream->sample_aspect_ratio) ? stream->sample_aspect_ratio
+                                                               : codec->sample_aspect_ratio;
     info.AspectRatio = sar.num == 0 || sar.den == 0 || codec->height == 0
         ? 0.0f
         : static_cast<float>(static_cast<double>(sar.num) / sar.den * codec->width / codec->height);
@@ -227,6 +231,9 @@ void TCustomAVProbe::GetVideoStreamInfo(int streamIndex, TVideoStreamInfo& info)
             info.AspectRatio = 1.0f / info.AspectRatio;
     }
     info.PixelFormat = codec->format;
-    info.FrameRateNum = stream->r_frame_rate.num;
-    info.FrameRateDen = stream->r_frame_rate.den;
+    // The average rate: a variable-rate clip's base rate may be far from
+    // the rate of its pictures.
+    const AVRational rate = valid(stream->avg_frame_rate) ? stream->avg_frame_rate : stream->r_frame_rate;
+    info.FrameRateNum = rate.num;
+    info.FrameRateDen = rate.den;
 }

@@ -37,6 +37,25 @@ foreach(program IN LISTS programs)
   endif()
 endforeach()
 
+# The desktop entry starts the launcher by its absolute path, also when the
+# tree is staged under DESTDIR for a package.
+if(WITH_GUI)
+  file(STRINGS "${PREFIX}/share/applications/convoy.desktop" exec REGEX "^(Try)?Exec=")
+  if(NOT exec STREQUAL "Exec=${PREFIX}/bin/convoy %F;TryExec=${PREFIX}/bin/convoy")
+    message(FATAL_ERROR "desktop entry: ${exec}")
+  endif()
+  set(staging "${PREFIX}-staging")
+  file(REMOVE_RECURSE "${staging}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${staging}"
+                          "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix /usr
+    RESULT_VARIABLE result OUTPUT_QUIET)
+  file(STRINGS "${staging}/usr/share/applications/convoy.desktop" exec REGEX "^(Try)?Exec=")
+  file(REMOVE_RECURSE "${staging}")
+  if(NOT result EQUAL 0 OR NOT exec STREQUAL "Exec=/usr/bin/convoy %F;TryExec=/usr/bin/convoy")
+    message(FATAL_ERROR "staged install: ${result}, desktop entry: ${exec}")
+  endif()
+endif()
+
 # The launcher runs the installed program, which finds its own profiles.
 execute_process(COMMAND "${PREFIX}/bin/convoy-cli" profiles
   RESULT_VARIABLE result OUTPUT_VARIABLE profiles ERROR_VARIABLE errors)

@@ -108,8 +108,9 @@ void ExpectSameFactsAsFFprobe(TAVProbe& probe, const QJsonObject& json)
             EXPECT_EQ(video.Height, stream["height"].toInt());
             EXPECT_STREQ(AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(video.PixelFormat)),
                 stream["pix_fmt"].toString().toUtf8().constData());
+            const QString average = stream["avg_frame_rate"].toString();
             EXPECT_EQ(FormatText("%d/%d", video.FrameRateNum, video.FrameRateDen),
-                stream["r_frame_rate"].toString().toStdString());
+                (average.startsWith("0/") ? stream["r_frame_rate"].toString() : average).toStdString());
             const QStringList display = stream["display_aspect_ratio"].toString().split(':');
             if (display.size() == 2 && display[0] != "0")
                 EXPECT_NEAR(video.AspectRatio, display[0].toDouble() / display[1].toDouble(), 1e-4);
@@ -130,7 +131,7 @@ void ExpectSameFactsAsFFprobe(TAVProbe& probe, const QJsonObject& json)
 TEST_F(AVProbeTest, ReportsTheFactsFFprobeReports)
 {
     for (const char* name :
-        { "tone.mp3", "tone.wav", "tone.flac", "av.mp4", "subs.mkv", "cover.mp3", "raw.h264" }) {
+        { "tone.mp3", "tone.wav", "tone.flac", "av.mp4", "subs.mkv", "cover.mp3", "raw.h264", "vfr.mp4" }) {
         SCOPED_TRACE(name);
         const std::string path = MediaFixtures::Path(name);
         const QJsonObject json = MediaFixtures::FFprobe(path);

@@ -59,6 +59,10 @@ std::vector<std::string> ToolArguments(const std::string& name)
         return {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
                 "sine=duration=2", "-vf", "setsar=4/3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
                 "yuv420p", "-c:a", "aac", "-b:a", "96k", "-shortest"};
+    if (name == "vfr.mp4")  // As a phone records: pictures dropped, so the average rate is below the base rate.
+        return {"-f", "lavfi", "-i", "testsrc2=size=192x108:rate=30:duration=2", "-vf",
+                "select='not(eq(mod(n\\,10)\\,3))*not(eq(mod(n\\,10)\\,7))'", "-fps_mode", "vfr", "-c:v",
+                "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
     if (name == "raw.h264")  // An elementary stream: no container to tell the duration.
         return {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
                 "ultrafast", "-f", "h264"};

@@ -6,6 +6,7 @@
 #include "gui/i18n/lxFormTranslator.h"
 #include "gui/main/MainForm.h"
 #include "gui/main/SettingsProblems.h"
+#include "gui/main/ProgramInstance.h"
 #include "gui/online/OnlineCommands.h"
 #include "i18n/lxMultiLang.h"
 #include "media/FFmpegLoader.h"
@@ -17,20 +18,19 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 
 #include <clocale>
 
 namespace {
 
-// Files handed over by the desktop ("Open With"): the existing ones, in the
-// order given.
-QStringList FilesToQueue(const QStringList& arguments)
+// Files handed over by the desktop ("Open With"), in the order given, by
+// absolute name: a running program may take them, whose folder differs.
+QStringList GivenFiles(const QStringList& arguments)
 {
     QStringList files;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (const QFileInfo file(arguments[i]); file.isFile())
-            files << file.absoluteFilePath();
-    }
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files << QFileInfo(arguments[i]).absoluteFilePath();
     return files;
 }
 
@@ -57,7 +57,6 @@ int main(int argc, char* argv[])
     TQtTranslation::Install();
     const TlxVersionInfo version;
     QApplication::setApplicationName(QString::fromStdString(version.ProductName));
-    QApplication::setApplicationDisplayName(QString::fromStdString(version.ProductName));
     QApplication::setOrganizationName(QString::fromStdString(version.CompanyName));
     QApplication::setApplicationVersion(QString::fromStdString(version.FileVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/convoy.svg")));
@@ -72,13 +71,24 @@ int main(int argc, char* argv[])
     TShellUtils::SetOpener(std::make_shared<TDesktopShellOpener>());
     TOSUtils::SetSystemPower(TOSUtils::CreateSystemPower());
 
+    // One program per user: a running one takes the files and comes to the
+    // front, and this start ends.
+    const QStringList given = GivenFiles(QApplication::arguments());
+    const bool handedOver = TProgramInstance::HandOver(given);
+    TInstanceServer instance;
+    // When the socket cannot be made, this program runs on its own.
+    if (!handedOver)
+        instance.Listen();
+
     int result = 0;
-    {
+    if (!handedOver) {
         TMainForm window;
         TUIUtils::SetMainWindow(&window);
+        window.AcceptHandOvers(instance);
         window.show();
         TSettingsProblems::Install(&window);
-        window.AddFiles(FilesToQueue(QApplication::arguments()));
+        // The window paints before the files are read.
+        QTimer::singleShot(0, &window, [&window, given] { window.AddGivenFiles(given); });
         result = QApplication::exec();
         TOvxOnlineCommands::StopNewsAndUpdateCheck();
     }

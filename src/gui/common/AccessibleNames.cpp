@@ -56,6 +56,12 @@ void Apply(QWidget* form)
     for (QWidget* widget : widgets) {
         if (!IsOwnControl(widget) || widget->window() != form)
             continue;
+        if (qobject_cast<const QLabel*>(widget) && !CaptionOf(widget).isEmpty()) {
+            // Qt names a label by the text it shows now: a value set at run
+            // time replaces the design text.
+            widget->setAccessibleName(QString());
+            continue;
+        }
         QString name = CaptionOf(widget);
         if (name.isEmpty()) {
             if (const auto it = labelled.find(widget); it != labelled.end())

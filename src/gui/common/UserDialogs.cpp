@@ -47,7 +47,7 @@ public:
                                             QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton, bool topmost) override
     {
-        QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, owner);
+        QMessageBox box(icon, QApplication::applicationName(), text, buttons, owner);
         box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 TlxLinkLabel::TlxLinkLabel(QWidget* parent)
     : QLabel(parent)
@@ -57,4 +59,30 @@ void TlxLinkLabel::keyPressEvent(QKeyEvent* event)
         return;
     }
     QLabel::keyPressEvent(event);
+}
+
+void TlxLinkLabel::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason
+        && reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) {
+        // The focus a window gives its first control on showing, or
+        // returns to after a dialog, goes on to the next control.
+        if (focusNextPrevChild(true))
+            return;
+    }
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void TlxLinkLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect mark;
+    mark.initFrom(this);
+    mark.rect = contentsRect();
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, mark);
 }

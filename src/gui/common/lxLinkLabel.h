@@ -4,8 +4,10 @@
 
 // A label that acts as a link: blue with a hand cursor, red and underlined
 // while the mouse is over it; a left click, or Enter or Space when it has the
-// focus, emits Clicked. Its text is an ordinary caption, translated like any
-// label's.
+// focus, emits Clicked. It takes the focus only when the user tabs to it (a
+// window's first focus passes on to the next control, so that Return stays
+// with the default button) and shows a focus mark while it has it. Its text
+// is an ordinary caption, translated like any label's.
 class TlxLinkLabel : public QLabel {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool FHot = false;

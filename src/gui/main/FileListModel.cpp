@@ -24,6 +24,17 @@ TToBeConvertedFile* TFileListModel::Append(const std::string& fileName, std::uni
     return entry;
 }
 
+void TFileListModel::Append(const std::vector<TDurationScan::TResult>& files, const TProfile& profile)
+{
+    if (files.empty())
+        return;
+    beginInsertRows({}, FRowCount, FRowCount + static_cast<int>(files.size()) - 1);
+    for (const TDurationScan::TResult& file : files)
+        FFiles.Add(file.FileName, profile.Clone(), file.Duration);
+    FRowCount = FFiles.Count();
+    endInsertRows();
+}
+
 void TFileListModel::Remove(int row)
 {
     CONVOY_ASSERT(row >= 0 && row < FRowCount);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "conversion/DurationScan.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TProfile;
 class TToBeConvertedFile;
@@ -25,6 +28,9 @@ public:
     // made (the probe's libraries are missing) the error passes on and no
     // row is added.
     TToBeConvertedFile* Append(const std::string& fileName, std::unique_ptr<TProfile> profile);
+    // Queues files whose durations were read before, each with its own copy
+    // of `profile`, as the last rows.
+    void Append(const std::vector<TDurationScan::TResult>& files, const TProfile& profile);
     void Remove(int row);
     void Clear();
     void MoveUp(int row);    // row > 0

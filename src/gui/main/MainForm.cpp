@@ -13,7 +13,9 @@
 #include "gui/conversion/ConvertingForm.h"
 #include "gui/i18n/lxActionLink.h"
 #include "gui/main/ButtonEdit.h"
+#include "gui/main/FileAdder.h"
 #include "gui/main/FileListModel.h"
+#include "gui/main/ProgramInstance.h"
 #include "gui/online/OnlineCommands.h"
 #include "gui/player/PreviewPane.h"
 #include "gui/options/AboutForm.h"
@@ -21,6 +23,7 @@
 #include "gui/profiles/ProfileComboBox.h"
 #include "gui/profiles/ProfileSettingsForm.h"
 #include "gui/properties/FilePropertiesForm.h"
+#include "i18n/MessageCatalogue.h"
 #include "i18n/OvxMessages.h"
 #include "player/FFPlayer.h"
 #include "profiles/ProfileList.h"
@@ -33,6 +36,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -47,6 +51,7 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include <map>
 #include <optional>
 
 namespace {
@@ -72,6 +77,36 @@ constexpr int PreviewLeft = 500;
 void SelectProfileItem(QComboBox& combo, const std::string& text)
 {
     combo.setCurrentIndex(combo.findText(QString::fromStdString(text), Qt::MatchFixedString));
+}
+
+// The message that lists files which were not added: the first names, and
+// how many more there are.
+QString UnreadableFilesText(const QStringList& names)
+{
+    constexpr qsizetype Listed = 20;
+    const TOvxRSStore& messages = TOvxRSStore::Instance();
+    QStringList lines = names.mid(0, Listed);
+    if (names.size() > Listed)
+        lines << Q(TlxMessageFormat::Format(messages.Get("MoreFilesFmt"), {std::to_string(names.size() - Listed)}));
+    return Q(messages.Get("FilesNotAdded")) + QStringLiteral("\n\n") + lines.join('\n');
+}
+
+// The open dialog's filter with its descriptions in the user's language.
+QString TranslatedOpenDialogFilter()
+{
+    static const std::map<QString, std::string_view> keys = {
+        {QStringLiteral("Video/Audio/Picture Files"), "FilterMediaFiles"},
+        {QStringLiteral("Video Files"), "FilterVideoFiles"},
+        {QStringLiteral("Audio Files"), "FilterAudioFiles"},
+        {QStringLiteral("Picture Files"), "FilterPictureFiles"},
+        {QStringLiteral("All Files"), "FilterAllFiles"}};
+    QStringList parts = TMainForm::OpenDialogFilter.split('|');
+    // Descriptions and patterns take turns.
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        if (const auto key = keys.find(parts[i]); key != keys.end())
+            parts[i] = Q(TOvxRSStore::Instance().Get(key->second));
+    }
+    return parts.join('|');
 }
 
 }  // namespace
@@ -108,7 +143,9 @@ TMainForm::TMainForm(QWidget* parent)
     // The preview's libraries: a failure shows when a file is played.
     Player().LoadLibraries(TAppInfo::LibraryFolder());
     const QString productName = Q(TAppInfo::ProductName());
-    QApplication::setApplicationDisplayName(productName);
+    // The name message boxes are captioned with. It is not the display name,
+    // which the desktop would append to every dialog's caption.
+    QApplication::setApplicationName(productName);
     setWindowTitle(productName);
 
     // Toolbar buttons show the commands' captions without access keys.
@@ -155,6 +192,9 @@ TMainForm::~TMainForm()
     // The view and the box refer to the lists; the view goes before them,
     // the box falls silent.
     cbProfile->blockSignals(true);
+    // An adding's worker ends while the list and its probe exist.
+    delete FAdder;
+    FAdder = nullptr;
     delete lvFiles;
     lvFiles = nullptr;
     delete FModel;
@@ -264,6 +304,11 @@ void TMainForm::CreateClientArea()
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     FModel = new TFileListModel(*FFiles, this);
     lvFiles->setModel(FModel);
+    FAdder = new TFileAdder(FFiles->Probe(), this, [this](const std::vector<TDurationScan::TResult>& files) {
+        FModel->Append(files, *FAddProfile);
+        FillRow(FModel->rowCount() - 1);
+    });
+    connect(FAdder, &TFileAdder::Ended, this, &TMainForm::AddingEnded);
     lvFiles->setRootIsDecorated(false);
     lvFiles->setItemsExpandable(false);
     lvFiles->setUniformRowHeights(true);
@@ -434,7 +479,9 @@ void TMainForm::UpdateCommands()
     // the box (an empty library).
     const bool haveProfile = row >= 0 || ComboProfile() != nullptr;
     actFileAdd->setEnabled(haveProfile);
-    actFileStart->setEnabled(count > 0);
+    // The run reads the files with the list's probe, which an adding's
+    // worker holds meanwhile.
+    actFileStart->setEnabled(count > 0 && !Adding());
     actFileProperties->setEnabled(row >= 0);
     actEditDelete->setEnabled(row >= 0);
     actEditClear->setEnabled(count > 0);
@@ -458,19 +505,60 @@ void TMainForm::AddFile(const std::string& fileName)
 
 void TMainForm::AddFiles(const QStringList& fileNames)
 {
-    for (const QString& fileName : fileNames) {
-        try {
-            AddFile(fileName.toStdString());
-        } catch (const std::exception& error) {
-            TMsgBoxUtils::ShowError(Q(error.what()), this);
+    if (fileNames.isEmpty())
+        return;
+    if (!Adding()) {
+        // The rows of one adding copy the profile selected when it starts.
+        const TToBeConvertedFile* selected = SelectedEntry();
+        const TProfile* source = selected ? selected->Profile() : ComboProfile();
+        if (!source)
             return;
-        }
+        FAddProfile = source->Clone();
     }
+    FAdder->Add(fileNames);
+    UpdateCommands();
+}
+
+void TMainForm::AddGivenFiles(const QStringList& fileNames)
+{
+    QStringList readable;
+    QStringList refused;
+    for (const QString& name : fileNames) {
+        const QFileInfo file(name);
+        (file.isFile() && file.isReadable() ? readable : refused) << file.absoluteFilePath();
+    }
+    AddFiles(readable);
+    // The adding goes on behind the message.
+    if (!refused.isEmpty())
+        TMsgBoxUtils::ShowError(UnreadableFilesText(refused), this);
+}
+
+void TMainForm::AcceptHandOvers(TInstanceServer& server)
+{
+    connect(&server, &TInstanceServer::FilesReceived, this, [this](const QStringList& fileNames) {
+        TUIUtils::ShowOrRestore(this);
+        raise();
+        activateWindow();
+        AddGivenFiles(fileNames);
+    });
+}
+
+bool TMainForm::Adding() const
+{
+    return FAdder && FAdder->Busy();
+}
+
+void TMainForm::AddingEnded(const QString& error)
+{
+    FAddProfile.reset();
+    UpdateCommands();
+    if (!error.isEmpty())
+        TMsgBoxUtils::ShowError(error, this);
 }
 
 void TMainForm::actFileAddExecute()
 {
-    AddFiles(TOvxDialogFactory::Dialogs().ChooseFiles(this, OpenDialogFilter));
+    AddFiles(TOvxDialogFactory::Dialogs().ChooseFiles(this, TranslatedOpenDialogFilter()));
 }
 
 void TMainForm::actFileStartExecute()
@@ -525,12 +613,28 @@ void TMainForm::actToolsOptionsExecute()
 
 void TMainForm::actHelpHelpExecute()
 {
-    THelpUtils::ShowHelp(TLocal::Instance().HelpFile(), "about.html");
+    ShowHelpPage("about.html");
 }
 
 void TMainForm::actHelpQuickStartGuideExecute()
 {
-    THelpUtils::ShowHelp(TLocal::Instance().HelpFile(), "GettingStarted.html");
+    ShowHelpPage("GettingStarted.html");
+}
+
+void TMainForm::ShowHelpPage(const std::string& topic)
+{
+    const std::string helpFile = TLocal::Instance().HelpFile();
+    if (!THelpUtils::ShowHelp(helpFile, topic))
+        TMsgBoxUtils::ShowError(Q(TlxMessageFormat::Format(TOvxRSStore::Instance().Get("HelpNotOpenedFmt"), {helpFile})),
+                                this);
+}
+
+void TMainForm::ShellOpenOrSay(const std::string& target, bool file)
+{
+    if (file ? TShellUtils::ShellOpenFile(target) : TShellUtils::ShellOpen(target))
+        return;
+    TMsgBoxUtils::ShowError(Q(TlxMessageFormat::Format(TOvxRSStore::Instance().Get("OpenFailedFmt"), {target})),
+                            this);
 }
 
 void TMainForm::actHelpCheckForUpdatesExecute()
@@ -540,7 +644,11 @@ void TMainForm::actHelpCheckForUpdatesExecute()
 
 void TMainForm::actHelpVisitProductHomePageExecute()
 {
-    TShellUtils::ShellOpen(TLocal::Instance().ProductWebsiteURL());
+    const std::string address = TLocal::Instance().ProductWebsiteURL();
+    if (address.empty())
+        TMsgBoxUtils::Inform(Q(TOvxRSStore::Instance().Get("NoHomePageAddress")), this);
+    else
+        ShellOpenOrSay(address, false);
 }
 
 void TMainForm::actHelpAboutExecute()
@@ -578,7 +686,7 @@ void TMainForm::actProfileSettingsExecute()
 
 void TMainForm::actOpenOutputFolderExecute()
 {
-    TShellUtils::ShellOpenFile(edtOutput->text().toStdString());
+    ShellOpenOrSay(edtOutput->text().toStdString(), true);
 }
 
 void TMainForm::edtOutputPropertiesButtonClick()
@@ -637,4 +745,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // No sound goes on once the window has gone.
     FPreview->Stop();
     TlxMainBaseForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // The program ends with its main window: windows of their own (the
+    // announcement, the news) close with it.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
 }

@@ -19,6 +19,8 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class TFFPlayer;
+class TFileAdder;
+class TInstanceServer;
 class TFileListModel;
 class TlxLinkLabel;
 class TPreviewPane;
@@ -44,9 +46,20 @@ public:
     // profile box's when no file is selected; the new row becomes the
     // selected one. Raises when the media libraries are missing.
     void AddFile(const std::string& fileName);
-    // Queues files as the Add command does; the first failure is shown and
-    // ends the adding.
+    // Queues files as the Add command does, in the order given, behind an
+    // adding that runs: their durations are read on a worker thread while the
+    // window stays usable. A failure is shown and ends the adding; what was
+    // added stays.
     void AddFiles(const QStringList& fileNames);
+    // Whether an adding of files runs.
+    bool Adding() const;
+    // Queues files given from outside the window (the command line, a later
+    // start of the program) as AddFiles does; names that are no readable
+    // files are left out and listed in one message.
+    void AddGivenFiles(const QStringList& fileNames);
+    // Files that later starts of the program hand over through `server`
+    // come to this window, which comes to the front.
+    void AcceptHandOvers(TInstanceServer& server);
 
     TToBeConvertedFileList& Files() const { return *FFiles; }
     TProfileList& Profiles() const { return *FProfiles; }
@@ -88,6 +101,12 @@ private:
     void UpdateCommands();
     // Runs a command; an error it raises is shown in an error box.
     void Guarded(const std::function<void()>& command);
+    void AddingEnded(const QString& error);
+    // A help page of the language, or a message why it cannot be shown.
+    void ShowHelpPage(const std::string& topic);
+    // Opens a file or folder (`file`) or an address with the desktop, or
+    // says that the desktop did not take it.
+    void ShellOpenOrSay(const std::string& target, bool file);
 
     void actFileAddExecute();
     void actFileStartExecute();
@@ -112,6 +131,9 @@ private:
     std::unique_ptr<TProfileList> FProfiles;
     std::unique_ptr<TToBeConvertedFileList> FFiles;
     TFileListModel* FModel = nullptr;
+    TFileAdder* FAdder = nullptr;
+    // The profile the rows of the running adding copy.
+    std::unique_ptr<TProfile> FAddProfile;
     TProfileSettingsRunner FProfileSettings;
     TConversionRunner FConversion;
 

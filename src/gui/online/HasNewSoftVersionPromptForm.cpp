@@ -1,4 +1,5 @@
 #include "gui/online/HasNewSoftVersionPromptForm.h"
+#include "gui/online/OnlineText.h"
 
 #include "gui/common/UIUtils.h"
 #include "gui/common/lxLinkLabel.h"
@@ -69,11 +70,6 @@ QLineEdit* NewAddressField(QWidget* parent, const char* name)
     return edit;
 }
 
-QString DisplayText(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 QString CaptionWithoutAccessKey(const QLabel* label)
 {
     return label->text().remove('&').remove(':').trimmed();
@@ -99,7 +95,7 @@ THasNewSoftVersionPromptForm::THasNewSoftVersionPromptForm(QWidget* owner)
     lblReleaseNotesTitle = NewLabel(this, "lblReleaseNotesTitle", QStringLiteral("&Release notes:"));
     mmReleaseNotes = new QPlainTextEdit(this);
     mmReleaseNotes->setObjectName("mmReleaseNotes");
-    mmReleaseNotes->setReadOnly(true);
+    TOnlineText::SetUpBox(mmReleaseNotes);
     mmReleaseNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lblReleaseNotesTitle->setBuddy(mmReleaseNotes);
 
@@ -169,7 +165,7 @@ void THasNewSoftVersionPromptForm::SetInfo(const ILatestSoftVerInfo& info)
         const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(info->ReleaseDate()));
         lblReleaseDate->setText(QLocale::system().toString(date, QLocale::ShortFormat));
     }
-    mmReleaseNotes->setPlainText(DisplayText(info->ReleaseNotes()));
+    mmReleaseNotes->setPlainText(TOnlineText::Shown(info->ReleaseNotes()));
     edtDownloadSoftURL->setText(QString::fromStdString(info->FileURL()));
     edtDownloadSoftURL->setCursorPosition(0);
     edtBrowseNewsURL->setText(QString::fromStdString(info->NewsURL()));
@@ -264,10 +260,11 @@ void THasNewSoftVersionPromptForm::ApplyFontsAndLayout()
 
     setFixedSize(width, std::max(ClientHeight + rows.Shift(), rows.Bottom() + 14));
 
-    // Screen readers name the values and fields after their captions.
-    lblLatestVersionNo->setAccessibleName(CaptionWithoutAccessKey(lblLatestVersionNoTitle));
-    lblReleaseDate->setAccessibleName(CaptionWithoutAccessKey(lblReleaseDateTitle));
-    lblCurrentVersionNo->setAccessibleName(CaptionWithoutAccessKey(lblCurrentVersionNoTitle));
+    // Screen readers read a value as it shows, described by its caption,
+    // and name the fields after their captions.
+    lblLatestVersionNo->setAccessibleDescription(CaptionWithoutAccessKey(lblLatestVersionNoTitle));
+    lblReleaseDate->setAccessibleDescription(CaptionWithoutAccessKey(lblReleaseDateTitle));
+    lblCurrentVersionNo->setAccessibleDescription(CaptionWithoutAccessKey(lblCurrentVersionNoTitle));
     mmReleaseNotes->setAccessibleName(CaptionWithoutAccessKey(lblReleaseNotesTitle));
     edtDownloadSoftURL->setAccessibleName(lblDownloadSoft->text());
     edtBrowseNewsURL->setAccessibleName(lblBrowseNews->text());

@@ -1,4 +1,5 @@
 #include "gui/online/NewsForm.h"
+#include "gui/online/OnlineText.h"
 
 #include "gui/common/UIUtils.h"
 #include "gui/common/lxLinkLabel.h"
@@ -14,11 +15,6 @@ namespace {
 
 QPointer<TNewsForm> openNews;
 
-QString DisplayText(const std::string& text)
-{
-    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 }  // namespace
 
 TNewsForm::TNewsForm(QWidget* owner)
@@ -30,7 +26,7 @@ TNewsForm::TNewsForm(QWidget* owner)
 
     mmContent = new QPlainTextEdit(this);
     mmContent->setObjectName("mmContent");
-    mmContent->setReadOnly(true);
+    TOnlineText::SetUpBox(mmContent);
     // Text to read, not to edit: no caret.
     mmContent->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mmContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -89,7 +85,7 @@ void TNewsForm::SetEntry(const std::shared_ptr<TlxNewsEntry>& entry)
         entry->Discard();
     ApplyFonts();
     ShowCaption();
-    mmContent->setPlainText(DisplayText(entry->Content));
+    mmContent->setPlainText(TOnlineText::Shown(entry->Content));
     lblURL->setText(QString::fromStdString(entry->URLTitle));
     mmContent->setAccessibleName(windowTitle());
 }

@@ -7,6 +7,7 @@
 #include "gui/common/UIUtils.h"
 #include "gui/online/HasNewSoftVersionPromptForm.h"
 #include "gui/online/NewsForm.h"
+#include "i18n/OvxMessages.h"
 #include "i18n/lxRSStore.h"
 #include "online/CheckForSoftUpdates.h"
 #include "online/NewsCenter.h"
@@ -51,7 +52,11 @@ void CheckForUpdates(QWidget* owner)
         TUIUtils::BringFormChainToFront(prompt);
         return;
     }
-    CheckForUpdatesAt(TLocal::Instance().LatestVerInfoFileURL(), owner);
+    const std::string address = TLocal::Instance().LatestVerInfoFileURL();
+    if (address.empty())
+        TMsgBoxUtils::Inform(QString::fromStdString(TOvxRSStore::Instance().Get("NoUpdateAddress")), owner);
+    else
+        CheckForUpdatesAt(address, owner);
 }
 
 void CheckForUpdatesAt(const std::string& url, QWidget* owner)

@@ -75,6 +75,9 @@ TAboutForm::TAboutForm(QWidget* owner)
     btnOk->setDefault(true);
     // OK is also the cancel button: Escape closes through reject().
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    // The first focus is OK's: Return closes the dialog; the links wait
+    // for Tab.
+    btnOk->setFocus();
     FormCreated();
 
     ApplyFonts();
@@ -138,6 +141,11 @@ void TAboutForm::ArrangeLabels()
 
     const int valueLeft = Left + std::max(lblWebsiteTitle->width(), lblEmailTitle->width()) + TitleGap;
     const auto line = [&](QLabel* title, QLabel* value) {
+        // A build without the address leaves its line out.
+        title->setVisible(!value->text().isEmpty());
+        value->setVisible(!value->text().isEmpty());
+        if (value->text().isEmpty())
+            return;
         const int height = std::max(title->height(), value->height());
         title->move(Left, top + (height - title->height()) / 2);
         value->move(valueLeft, top + (height - value->height()) / 2);

@@ -1,7 +1,9 @@
 #include "gui/options/OptionsForm.h"
 
+#include "app/Local.h"
 #include "app/Options.h"
 #include "gui/common/UIUtils.h"
+#include "i18n/OvxMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +50,13 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     setFixedSize(380, 264);
     const TOptions& options = TOptions::Instance();
     cbCheckForUpdatesAtStartup->setChecked(options.CheckForUpdatesAtStartup());
+    // A build without an update address has nothing to check.
+    if (TLocal::Instance().LatestVerInfoFileURL().empty()) {
+        const QString why = QString::fromStdString(TOvxRSStore::Instance().Get("NoUpdateAddress"));
+        cbCheckForUpdatesAtStartup->setEnabled(false);
+        cbCheckForUpdatesAtStartup->setToolTip(why);
+        cbCheckForUpdatesAtStartup->setAccessibleDescription(why);
+    }
     cbDestFileExistAction->setCurrentIndex(ItemOfDestFileExistAction(options.DestFileExistAction()));
 }
 

@@ -45,9 +45,9 @@ TPreviewPane::TPreviewPane(QWidget* parent)
     CreateControls();
     CreateToolbar();
     // Names for assistive technology for the controls without a caption;
-    // the buttons take their command's caption.
+    // the buttons take their command's caption, the position label is read
+    // by the time it shows.
     pnlPreview->setAccessibleName(QStringLiteral("Preview"));
-    lblPreviewPosition->setAccessibleName(QStringLiteral("Position"));
     tbPreviewProgress->setAccessibleName(QStringLiteral("Position"));
     ConnectPlayer();
     // The stored mute choice.

@@ -1,6 +1,7 @@
 #include "gui/properties/FilePropertiesForm.h"
 
 #include "app/FileProperties.h"
+#include "gui/common/MsgBoxUtils.h"
 #include "gui/common/UIUtils.h"
 
 #include <QFontMetrics>
@@ -118,6 +119,7 @@ QLineEdit* TFilePropertiesForm::AddField(QGroupBox* group, const char* labelName
 void TFilePropertiesForm::Fill()
 {
     const TFilePropertiesText text = TFileProperties::Read(FFileName);
+    FProblem = text.Problem;
     const auto set = [](QLineEdit* edit, const std::string& value) {
         edit->setText(QString::fromStdString(value));
         edit->setCursorPosition(0);
@@ -141,5 +143,9 @@ void TFilePropertiesForm::Fill()
 void TFilePropertiesForm::Execute(const std::string& fileName, QWidget* owner)
 {
     TFilePropertiesForm form(TUIUtils::OwnerOrDefault(owner, true), fileName);
+    // A file that is gone, or that the probe cannot read, shows what is
+    // known of it after the reason.
+    if (!form.FProblem.empty())
+        TMsgBoxUtils::ShowError(QString::fromStdString(form.FProblem), owner);
     form.ShowModal();
 }

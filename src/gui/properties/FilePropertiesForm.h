@@ -30,6 +30,8 @@ private:
     void Fill();
 
     std::string FFileName;
+    // What Fill found wrong with the file, for Execute to say.
+    std::string FProblem;
     QPlainTextEdit* mmFileName = nullptr;
     QLineEdit* edtFileSize = nullptr;
     QLineEdit* edtCreationTime = nullptr;

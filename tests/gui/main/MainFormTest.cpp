@@ -1,6 +1,8 @@
 #include "app/Options.h"
 #include "conversion/ToBeConvertedFile.h"
+#include "gui/main/FileAdder.h"
 #include "gui/main/MainForm.h"
+#include "gui/main/ProgramInstance.h"
 #include "gui/properties/FilePropertiesForm.h"
 #include "media/FFmpegLoader.h"
 #include "player/FFPlayer.h"
@@ -23,11 +25,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,12 +95,14 @@ protected:
         List()->selectionModel()->select(List()->model()->index(row, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    // Queues files through the Add command.
+    // Queues files through the Add command and waits until they are in.
     void Add(const QStringList& files) const
     {
         dialogs->FileAnswers.push_back(files);
         Action("actFileAdd")->trigger();
+        WaitForAdding();
     }
+    void WaitForAdding() const { ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Adding(); }, 20000)); }
     static QString Fixture(const char* name) { return QString::fromStdString(MediaFixtures::Path(name)); }
     std::vector<bool> Enabled(std::initializer_list<const char*> names) const
     {
@@ -200,6 +214,126 @@ TEST_F(MainFormTest, AddingThreeFilesCopiesTheBoxProfileAndSelectsTheLast)
     // Cancelling the dialog adds nothing.
     Action("actFileAdd")->trigger();
     EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(MainFormTest, ManyFilesAreReadOnAWorkerInOrderAndCancelKeepsWhatWasAdded)
+{
+    const int delay = std::exchange(TFileAdder::ProgressDelay(), 0);
+    // Three hundred names of one small file, and two files queued behind.
+    constexpr int Count = 300;
+    QStringList names;
+    for (int i = 0; i < Count; ++i) {
+        const std::string link = environment.Home().Path() + "clip-" + std::to_string(1000 + i) + ".wav";
+        std::filesystem::create_symlink(MediaFixtures::Path("tone.wav"), link);
+        names << QString::fromStdString(link);
+    }
+    // Cancel once half the rows are in, from the progress dialog.
+    QString progressText;
+    const auto cancelHalfway = QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, [&] {
+        auto* progress = form->findChild<QProgressDialog*>("dlgAddProgress");
+        if (Rows() < Count / 2 || !progress || !progressText.isEmpty())
+            return;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }));
+        progressText = progress->labelText();
+        progress->findChild<QPushButton*>()->click();
+    });
+    dialogs->FileAnswers.push_back(names);
+    Action("actFileAdd")->trigger();
+    // The command returns at once; the run waits for the list.
+    EXPECT_TRUE(form->Adding());
+    EXPECT_FALSE(Action("actFileStart")->isEnabled());
+    WaitForAdding();
+    QObject::disconnect(cancelHalfway);
+
+    EXPECT_TRUE(progressText.startsWith("Adding files: ")) << progressText.toStdString();
+    EXPECT_TRUE(progressText.contains(" of 300\nclip-1")) << progressText.toStdString();
+    const int kept = Rows();
+    EXPECT_GE(kept, Count / 2);
+    EXPECT_LT(kept, Count);
+    EXPECT_TRUE(RowsFollowEntries());
+    for (int row = 0; row < kept; ++row) {
+        EXPECT_EQ(form->Files().Items(row)->FileName(), names[row].toStdString());
+        EXPECT_EQ(Cell(row, 1), "00:00:01");  // 1.5 s
+    }
+    EXPECT_EQ(SelectedRow(), kept - 1);
+    EXPECT_TRUE(Action("actFileStart")->isEnabled());
+    EXPECT_TRUE(dialogs->Messages.empty());
+
+    // Files given while an adding runs go behind it.
+    form->AddFiles({Fixture("tone.mp3"), Fixture("text.txt")});
+    form->AddFiles({Fixture("tone.flac")});
+    WaitForAdding();
+    ASSERT_EQ(Rows(), kept + 3);
+    EXPECT_EQ(Cell(kept, 0), "tone.mp3");
+    EXPECT_EQ(Cell(kept + 1, 0), "text.txt");
+    EXPECT_EQ(Cell(kept + 2, 0), "tone.flac");
+    EXPECT_EQ(form->findChild<QProgressDialog*>("dlgAddProgress"), nullptr);
+    TFileAdder::ProgressDelay() = delay;
+}
+
+TEST_F(MainFormTest, FilesGivenFromOutsideThatCannotBeReadAreListedInOneMessage)
+{
+    const std::string folder = environment.Home().Path() + "Music";
+    std::filesystem::create_directory(folder);
+    const QString missing = QString::fromStdString(environment.Home().Path() + "gone.mp3");
+    form->AddGivenFiles({Fixture("tone.mp3"), missing, QString::fromStdString(folder), Fixture("tone.wav")});
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Text, "These files do not exist or cannot be read and were not added:\n\n"
+                                             + missing + "\n" + QString::fromStdString(folder));
+    WaitForAdding();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(0, 0), "tone.mp3");
+    EXPECT_EQ(Cell(1, 0), "tone.wav");
+
+    // A long list names the first twenty and counts the rest.
+    QStringList gone;
+    for (int i = 0; i < 25; ++i)
+        gone << missing + QString::number(i);
+    form->AddGivenFiles(gone);
+    ASSERT_EQ(dialogs->Messages.size(), 2u);
+    EXPECT_TRUE(dialogs->Messages[1].Text.endsWith(gone[19] + "\n... and 5 more"))
+        << dialogs->Messages[1].Text.toStdString();
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(MainFormTest, ALaterStartHandsItsFilesToTheRunningProgramAndEnds)
+{
+    const std::string runtime = environment.Home().Path() + "run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
+
+    // A socket left behind by a program that crashed blocks nothing.
+    const std::string path = TProgramInstance::SocketPath().toStdString();
+    {
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(stale);
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    TInstanceServer server;
+    ASSERT_TRUE(server.Listen());
+    form->AcceptHandOvers(server);
+    TInstanceServer another;
+    EXPECT_FALSE(another.Listen());  // one program listens there
+
+    // The second start, with a name relative to its own folder.
+    QProcess second;
+    second.setWorkingDirectory(QFileInfo(Fixture("tone.mp3")).absolutePath());
+    second.start(QStringLiteral(CONVOY_PROGRAM_DIR "/convoy"), {QStringLiteral("tone.mp3"), Fixture("tone.wav")});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 2 && !form->Adding(); }, 20000));
+    EXPECT_EQ(form->Files().Items(0)->FileName(), MediaFixtures::Path("tone.mp3"));
+    EXPECT_EQ(form->Files().Items(1)->FileName(), MediaFixtures::Path("tone.wav"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(dialogs->Messages.empty());
 }
 
 TEST_F(MainFormTest, TheBoxFollowsTheSelectedRowAndSetsItsProfile)
@@ -460,6 +594,48 @@ TEST(MainForm, AnEmptyProfileLibraryDisablesAdd)
     EXPECT_EQ(form.Files().Count(), 0);
 }
 
+TEST_F(MainFormTest, ACommandTheDesktopCannotCarryOutSaysSo)
+{
+    // A desktop without handlers.
+    struct TRefusingOpener : IShellOpener {
+        bool Open(const std::string&) override { return false; }
+    };
+    TShellUtils::SetOpener(std::make_shared<TRefusingOpener>());
+    const std::string helpFile = CONVOY_PROGRAM_DIR "/Language/English/convoy.html";
+    const std::string output = form->findChild<QLineEdit*>("edtOutput")->text().toStdString();
+    const struct {
+        const char* action;
+        std::string message;
+    } cases[] = {
+        {"actHelpHelp", "The help page '" + helpFile + "' cannot be opened."},
+        {"actHelpQuickStartGuide", "The help page '" + helpFile + "' cannot be opened."},
+        {"actOpenOutputFolder", "'" + output + "' cannot be opened: no program of the desktop took it."},
+        // As shipped: no addresses.
+        {"actHelpVisitProductHomePage", "No product home page is set for this build."},
+        {"actHelpCheckForUpdates", "No update address is set for this build."},
+    };
+    for (const auto& c : cases) {
+        dialogs->Messages.clear();
+        Action(c.action)->trigger();
+        ASSERT_EQ(dialogs->Messages.size(), 1u) << c.action;
+        EXPECT_EQ(dialogs->Messages[0].Text.toStdString(), c.message) << c.action;
+        EXPECT_EQ(dialogs->Messages[0].Owner, form.get()) << c.action;
+    }
+    TShellUtils::SetOpener(nullptr);
+}
+
+TEST_F(MainFormTest, ExitClosesTheWindowsOfTheirOwn)
+{
+    form->show();
+    auto* news = new QWidget(nullptr);  // as the news window: no owner
+    news->setAttribute(Qt::WA_DeleteOnClose);
+    news->show();
+    QPointer<QWidget> watched(news);
+    Action("actFileExit")->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
+}
+
 TEST(MainForm, HelpOpensThePagesOfTheLanguage)
 {
     for (const std::string language : {"English", "German"}) {
@@ -486,6 +662,15 @@ TEST(MainForm, InGermanEveryCaptionIsTranslatedAndTheLinksAreCentred)
     EXPECT_EQ(form.findChild<QAction*>("actFileStart")->iconText(), "Konvertierung starten");
     EXPECT_EQ(form.findChild<QTreeView*>("lvFiles")->model()->headerData(1, Qt::Horizontal).toString(), "Dauer");
     EXPECT_EQ(form.findChild<QWidget*>("cbProfile")->accessibleName(), "Profil:");
+    // The open dialog's kinds of files.
+    TScopedFakeDialogs dialogs;
+    form.findChild<QAction*>("actFileAdd")->trigger();
+    ASSERT_EQ(dialogs->Filters.size(), 1u);
+    const QStringList filter = dialogs->Filters[0].split('|');
+    EXPECT_EQ(filter[0], "Video-/Audio-/Bilddateien");
+    EXPECT_EQ(filter[2], "Videodateien");
+    EXPECT_EQ(filter.last(), "*.*");
+    EXPECT_EQ(filter[filter.size() - 2], "Alle Dateien");
 
     const QWidget* separator = form.findChild<QWidget*>("sep");
     const int right = separator->x() + separator->width();

@@ -43,6 +43,7 @@ int ShootPreview(const TScreenshots& shots)
     TMainForm form;
     form.show();
     form.AddFiles({QString::fromStdString(video), QString::fromStdString(sound)});
+    ServeEventsUntil([&] { return !form.Adding(); }, 20000);
     auto* list = form.findChild<QTreeView*>(QStringLiteral("lvFiles"));
     auto* play = form.findChild<QAction*>(QStringLiteral("actPreviewPlay"));
     const struct {

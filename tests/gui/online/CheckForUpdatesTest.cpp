@@ -79,11 +79,11 @@ TEST_F(CheckForUpdatesTest, EveryOutcomeIsAnswered)
     EXPECT_TRUE(dialogs->Messages.empty());
 }
 
-TEST_F(CheckForUpdatesTest, TheShippedAddressesAnswerWithTheFailureMessage)
+TEST_F(CheckForUpdatesTest, TheShippedStateSaysThatNoUpdateAddressIsSet)
 {
     TOvxOnlineCommands::CheckForUpdates(nullptr);
     ASSERT_EQ(dialogs->Messages.size(), 1u);
-    EXPECT_EQ(dialogs->Messages[0].Text, QString::fromStdString(TlxRSStore::Instance().GetSoftUpdatesInfoFailure()));
+    EXPECT_EQ(dialogs->Messages[0].Text, "No update address is set for this build.");
 }
 
 TEST_F(CheckForUpdatesTest, TheBackgroundCheckStartsOnceAndStopsAtTheEnd)

@@ -113,6 +113,17 @@ TEST_F(NewsWindowsTest, ShowsAnItemOnceAndOpensItsLink)
     EXPECT_TRUE(ProcessEventsUntil([] { return TNewsForm::Current() == nullptr; }));
 }
 
+TEST_F(NewsWindowsTest, AHugeItemIsCutAndWrapsAnywhere)
+{
+    auto entry = StoredItem(7);
+    entry->Content = std::string(1000000, 'x');
+    TNewsForm::ShowNews(entry);
+    const auto* content = TNewsForm::Current()->findChild<QPlainTextEdit*>("mmContent");
+    EXPECT_EQ(content->toPlainText(), QString(64 * 1024, 'x'));
+    EXPECT_EQ(content->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(content->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
 TEST_F(NewsWindowsTest, ALinkThatIsNoWebAddressIsNotOpened)
 {
     TScopedOpener opener;

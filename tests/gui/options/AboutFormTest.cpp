@@ -31,11 +31,11 @@ int Right(const QWidget* control)
 // folder, with `entries` added to the language file.
 class TTestLanguage {
 public:
-    explicit TTestLanguage(const std::string& entries)
+    explicit TTestLanguage(const std::string& entries, std::string local = {})
     {
         FFolder.Write("Test.lng", "\xEF\xBB\xBF[General]\nLanguageName=Testisch\n" + entries);
-        std::string local;
-        TFileUtils::ReadFileBytes(CONVOY_SOURCE_DIR "/data/Language/English/Local.ini", local);
+        if (local.empty())
+            TFileUtils::ReadFileBytes(CONVOY_SOURCE_DIR "/data/Language/English/Local.ini", local);
         FFolder.Write("Test/Local.ini", local);
         TlxMultiLang::Instance().SetLanguagesFolder(FFolder.Path());
         TlxMultiLang::Instance().SetLanguage("Test.lng");
@@ -66,15 +66,62 @@ TEST(AboutForm, ShowsTheProgramsIdentity)
     EXPECT_EQ(form.findChild<QLabel*>("lblProductVersion")->x(), Right(name) + 8);
     const auto* translatorTitle = form.findChild<QLabel*>("lblTranslatorTitle");
     EXPECT_EQ(form.findChild<QLabel*>("lblTranslator")->x(), Right(translatorTitle) + 8);
-    const auto* websiteTitle = form.findChild<QLabel*>("lblWebsiteTitle");
-    const auto* emailTitle = form.findChild<QLabel*>("lblEmailTitle");
-    const int valueLeft = std::max(Right(websiteTitle), Right(emailTitle)) + 8;
-    EXPECT_EQ(form.findChild<QLabel*>("lblWebsite")->x(), valueLeft);
-    EXPECT_EQ(form.findChild<QLabel*>("lblEmail")->x(), valueLeft);
+    // As shipped there are no addresses: their lines are left out.
+    for (const char* label : {"lblWebsiteTitle", "lblWebsite", "lblEmailTitle", "lblEmail"})
+        EXPECT_TRUE(form.findChild<QLabel*>(label)->isHidden()) << label;
     const auto* ok = form.findChild<QPushButton*>("btnOk");
     EXPECT_EQ(Right(ok), form.width() - 20);
     EXPECT_GE(form.width(), 275);
     EXPECT_GE(form.height(), 224);
+}
+
+TEST(AboutForm, TheAddressLinesOfABuildThatHasThem)
+{
+    TGuiTestEnvironment environment;
+    TTestLanguage language("", "[URL]\nProductWebsiteURL=https://example.org/convoy\nSupportEmail=help@example.org\n");
+    TAboutForm form(nullptr);
+    const auto* websiteTitle = form.findChild<QLabel*>("lblWebsiteTitle");
+    const auto* emailTitle = form.findChild<QLabel*>("lblEmailTitle");
+    const int valueLeft = std::max(Right(websiteTitle), Right(emailTitle)) + 8;
+    for (const char* label : {"lblWebsiteTitle", "lblWebsite", "lblEmailTitle", "lblEmail"})
+        EXPECT_FALSE(form.findChild<QLabel*>(label)->isHidden()) << label;
+    EXPECT_EQ(Text(form, "lblWebsite"), "https://example.org/convoy");
+    EXPECT_EQ(form.findChild<QLabel*>("lblWebsite")->x(), valueLeft);
+    EXPECT_EQ(form.findChild<QLabel*>("lblEmail")->x(), valueLeft);
+}
+
+TEST(AboutForm, ReturnIsOKsAndALinkActsOnlyWhenTabbedTo)
+{
+    TGuiTestEnvironment environment;
+    TTestLanguage language("", "[URL]\nProductWebsiteURL=https://example.org/convoy\nSupportEmail=help@example.org\n");
+    TScopedShellRecorder shell;
+    {
+        TAboutForm form(nullptr);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(form.focusWidget(), form.findChild<QPushButton*>("btnOk"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(shell.Opened().empty());
+    }
+    TAboutForm form(nullptr);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* website = form.findChild<TlxLinkLabel*>("lblWebsite");
+    for (int tabs = 0; tabs < 5 && QApplication::focusWidget() != website; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), website);
+    // The focus mark is drawn over the label's picture.
+    EXPECT_NE(website->grab().toImage(), [&] {
+        website->clearFocus();
+        const QImage plain = website->grab().toImage();
+        website->setFocus(Qt::TabFocusReason);
+        return plain;
+    }());
+    QTest::keyClick(website, Qt::Key_Return);
+    EXPECT_EQ(shell.Opened(), std::vector<std::string>({"https://example.org/convoy"}));
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST(AboutForm, TheTranslatorLineOfAnotherLanguage)

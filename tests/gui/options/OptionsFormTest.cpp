@@ -45,6 +45,10 @@ TEST(OptionsForm, ShowsTheSettingsAndOKWritesThemBackUnchanged)
         shownAction = form.findChild<QComboBox*>("cbDestFileExistAction")->currentText();
         size = form.size();
         EXPECT_EQ(form.windowTitle(), "Options");
+        // As shipped there is no update address: nothing to check at startup.
+        const auto* check = form.findChild<QCheckBox*>("cbCheckForUpdatesAtStartup");
+        EXPECT_FALSE(check->isEnabled());
+        EXPECT_EQ(check->toolTip(), "No update address is set for this build.");
         EXPECT_TRUE(ControlsWithoutAccessibleName(&form).empty());
         Click(form, "btnOK");
     }));

@@ -1,6 +1,7 @@
 #include "gui/properties/FilePropertiesForm.h"
 #include "probe/CustomAVProbe.h"
 
+#include "FakeUserDialogs.h"
 #include "GuiChecks.h"
 #include "GuiTestSupport.h"
 #include "MediaFixtures.h"
@@ -71,9 +72,10 @@ TEST(FilePropertiesForm, AVideoFile)
     EXPECT_TRUE(Field(form, "edtAudioCodec").startsWith("aac"));
 }
 
-TEST(FilePropertiesForm, AFileThatIsGoneStillShowsItsName)
+TEST(FilePropertiesForm, AFileThatIsGoneSaysSoAndStillShowsItsName)
 {
     TGuiTestEnvironment environment;
+    TScopedFakeDialogs dialogs;
     const std::string gone = environment.Home().Path() + "gone.mp4";
     bool shown = false;
     WhenModalShown([&](QWidget* modal) {
@@ -86,6 +88,19 @@ TEST(FilePropertiesForm, AFileThatIsGoneStillShowsItsName)
     });
     TFilePropertiesForm::Execute(gone);
     EXPECT_TRUE(shown);
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Text.toStdString(), "The file '" + gone + "' does not exist (any more).");
+
+    // One the probe cannot read names the probe's reason.
+    dialogs->Messages.clear();
+    const std::string text = MediaFixtures::Path("text.txt");
+    WhenModalShown([](QWidget* modal) { modal->close(); });
+    TFilePropertiesForm::Execute(text);
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_TRUE(dialogs->Messages[0].Text.startsWith(
+        QString::fromStdString("The file '" + text + "' cannot be read as a media file: ")))
+        << dialogs->Messages[0].Text.toStdString();
+    EXPECT_GT(dialogs->Messages[0].Text.size(), QString::fromStdString(text).size() + 45);
 }
 
 TEST(FilePropertiesForm, MissingMediaLibrariesShowNoDialog)

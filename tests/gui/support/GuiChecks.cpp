@@ -4,7 +4,10 @@
 #include "gui/i18n/lxFormTranslator.h"
 #include "i18n/lxLanguageIniFile.h"
 
+#include "gui/common/AccessibleNames.h"
+
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -101,10 +104,40 @@ std::vector<std::string> ControlsWithoutAccessibleName(QWidget* form)
         if (kind == "QWidget" || kind == "QFrame" || qobject_cast<const QToolBar*>(widget)
             || qobject_cast<const QMenuBar*>(widget))
             continue;
-        if (widget->accessibleName().isEmpty())
+        // A label that shows nothing has nothing to read.
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->text().isEmpty())
+            continue;
+        if (AccessibleName(widget).isEmpty())
             unnamed.push_back(widget->objectName().toStdString());
     }
     return unnamed;
+}
+
+QString AccessibleName(const QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+std::vector<std::string> PlaceholderAccessibleNames(QWidget* form)
+{
+    std::vector<std::string> wrong;
+    for (const QWidget* widget : form->findChildren<QWidget*>()) {
+        if (!IsOurs(widget, form, {}) || widget->isWindow())
+            continue;
+        QString shown;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            shown = TAccessibleNames::StripAccessKeys(button->text());
+        else if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->textFormat() != Qt::RichText)
+            shown = TAccessibleNames::StripAccessKeys(label->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+            shown = TAccessibleNames::StripAccessKeys(group->title());
+        if (!shown.isEmpty() && AccessibleName(widget) != shown) {
+            wrong.push_back(widget->objectName().toStdString() + ": \"" + AccessibleName(widget).toStdString()
+                            + "\" shows \"" + shown.toStdString() + "\"");
+        }
+    }
+    return wrong;
 }
 
 std::string ShippedLanguageFile(const std::string& name)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QString;
 class QWidget;
 
 // Records what the program would open with the desktop's handlers, for the
@@ -35,6 +36,14 @@ std::vector<std::string> UntranslatedCaptions(QWidget* form, const std::string& 
 // The named controls of a window without an accessible name (panels,
 // separators, menu and tool bars aside).
 std::vector<std::string> ControlsWithoutAccessibleName(QWidget* form);
+
+// What assistive technology reads as the control's name.
+QString AccessibleName(const QWidget* widget);
+
+// The named captioned controls of a window (labels, buttons, check boxes,
+// group boxes) whose accessible name differs from the caption they show, as
+// "name: \"read\" shows \"shown\"".
+std::vector<std::string> PlaceholderAccessibleNames(QWidget* form);
 
 // The shipped language file of the source tree ("German.lng").
 std::string ShippedLanguageFile(const std::string& name);
