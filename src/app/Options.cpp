@@ -4,6 +4,7 @@
 #include "appdirs/AppFolders.h"
 #include "util/FileUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,6 +65,16 @@ int TOptions::DestFileExistAction() const
 void TOptions::SetDestFileExistAction(int value)
 {
     FIni.WriteInteger(General, "DestFileExistAction", value);
+}
+
+int TOptions::SimultaneousConversions() const
+{
+    return std::max(0, FIni.ReadInteger(General, "SimultaneousConversions", 0));
+}
+
+void TOptions::SetSimultaneousConversions(int value)
+{
+    FIni.WriteInteger(General, "SimultaneousConversions", std::max(0, value));
 }
 
 std::string TOptions::LastUsedProfile() const

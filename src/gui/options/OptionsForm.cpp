@@ -1,6 +1,7 @@
 #include "gui/options/OptionsForm.h"
 
 #include "app/Options.h"
+#include "conversion/ConversionSchedule.h"
 #include "gui/common/UIUtils.h"
 
 #include <QCheckBox>
@@ -10,11 +11,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TOptionsForm::TOptionsForm(QWidget* owner)
     : TlxBaseForm(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , cbCheckForUpdatesAtStartup(new QCheckBox(QStringLiteral("Check for updates at startup"), this))
     , lblDestFileExistAction(new QLabel(QStringLiteral("When the output file exists:"), this))
     , cbDestFileExistAction(new QComboBox(this))
+    , lblSimultaneousConversions(new QLabel(QStringLiteral("Simultaneous conversions:"), this))
+    , cbSimultaneousConversions(new QComboBox(this))
     , btnOK(new QPushButton(QStringLiteral("OK"), this))
     , btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -25,6 +30,12 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     cbDestFileExistAction->setObjectName(QStringLiteral("cbDestFileExistAction"));
     cbDestFileExistAction->addItems({QStringLiteral("Rename"), QStringLiteral("Overwrite")});
     lblDestFileExistAction->setBuddy(cbDestFileExistAction);
+    lblSimultaneousConversions->setObjectName(QStringLiteral("lblSimultaneousConversions"));
+    cbSimultaneousConversions->setObjectName(QStringLiteral("cbSimultaneousConversions"));
+    cbSimultaneousConversions->addItem(QStringLiteral("Automatic"));
+    for (int jobs = 1; jobs <= AvailableCores(); ++jobs)
+        cbSimultaneousConversions->addItem(QString::number(jobs));
+    lblSimultaneousConversions->setBuddy(cbSimultaneousConversions);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -41,14 +52,20 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     layout->addSpacing(16);
     layout->addWidget(lblDestFileExistAction);
     layout->addWidget(cbDestFileExistAction);
+    layout->addSpacing(8);
+    layout->addWidget(lblSimultaneousConversions);
+    layout->addWidget(cbSimultaneousConversions);
     layout->addStretch(1);
     layout->addLayout(buttons);
     FormCreated();
 
-    setFixedSize(380, 264);
+    setFixedSize(380, 322);
     const TOptions& options = TOptions::Instance();
     cbCheckForUpdatesAtStartup->setChecked(options.CheckForUpdatesAtStartup());
     cbDestFileExistAction->setCurrentIndex(ItemOfDestFileExistAction(options.DestFileExistAction()));
+    // A number beyond this machine's cores shows as its last item.
+    cbSimultaneousConversions->setCurrentIndex(
+        std::min(options.SimultaneousConversions(), cbSimultaneousConversions->count() - 1));
 }
 
 int TOptionsForm::ItemOfDestFileExistAction(int value)
@@ -73,5 +90,6 @@ void TOptionsForm::btnOKClick()
     TOptions& options = TOptions::Instance();
     options.SetCheckForUpdatesAtStartup(cbCheckForUpdatesAtStartup->isChecked());
     options.SetDestFileExistAction(DestFileExistActionOfItem(cbDestFileExistAction->currentIndex()));
+    options.SetSimultaneousConversions(cbSimultaneousConversions->currentIndex());
     accept();
 }
