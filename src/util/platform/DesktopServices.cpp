@@ -2,6 +2,8 @@
 
 #include "util/DesktopServices.h"
 
+#include "util/Installed.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,7 +12,6 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <mutex>
 
 namespace TDesktopServices {
 namespace {
@@ -66,25 +67,18 @@ public:
     }
 };
 
-std::mutex notifierLock;
-std::shared_ptr<IDesktopNotifier> installedNotifier;
+TInstalled<IDesktopNotifier> installedNotifier;
 
 }  // namespace
 
 void SetNotifier(std::shared_ptr<IDesktopNotifier> notifier)
 {
-    std::lock_guard lock(notifierLock);
-    installedNotifier = std::move(notifier);
+    installedNotifier.Set(std::move(notifier));
 }
 
 void Notify(const std::string& summary, const std::string& body)
 {
-    std::shared_ptr<IDesktopNotifier> notifier;
-    {
-        std::lock_guard lock(notifierLock);
-        notifier = installedNotifier;
-    }
-    if (notifier)
+    if (const auto notifier = installedNotifier.Get())
         notifier->Notify(summary, body);
 }
 
