@@ -19,6 +19,12 @@ Cases:
   batch        4 WAV files (MP3) and 4 videos (AVI): two convoy-cli runs with
                their default jobs against ffmpeg converting the 8 files one
                after another with its defaults
+  window       the same 8 files in one run of the conversion window (its
+               bench driver on the offscreen platform) with its default
+               schedule, against the same ffmpeg runs
+
+The load column gives the machine's 1-minute load average before and after
+each case: on a shared machine it tells how far the wall times can be taken.
 
 usage: convert_bench.py [--build DIR] [--runs N] [--cases a,b,...] [--keep DIR]
 """
@@ -30,7 +36,7 @@ import statistics
 import subprocess
 import sys
 
-from benchlib import FFMPEG, arguments, make_media, measured, private_home, program, work_folder
+from benchlib import FFMPEG, HERE, arguments, make_media, measured, private_home, program, work_folder
 
 # The settings the profiles give the engine (data/Profiles and the engine's
 # built-in "libx264-default" preset), spelled for the ffmpeg tool.
@@ -89,33 +95,48 @@ def timed(commands, pin):
     return sum(run.wall for run in runs), sum(run.cpu for run in runs), max(run.peak for run in runs)
 
 
-def case_commands(name, cli, sources, out, vbitrate):
+def batch_sources(sources, out):
+    """Four copies of each source under their own names, so that outputs
+    do not collide: the WAV files and the videos."""
+    names = []
+    for i in range(4):
+        for src in sources:
+            copy = os.path.join(out, "src", "%d%s" % (i, os.path.splitext(src)[1]))
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            if not os.path.exists(copy):
+                shutil.copy(src, copy)
+            names.append(copy)
+    return [n for n in names if n.endswith(".wav")], [n for n in names if n.endswith(".mp4")]
+
+
+def batch_ffmpeg(ff, wavs, videos, out, vbitrate):
+    """The ffmpeg tool converting the batch one file after another."""
+    commands = []
+    for kind, files in (("mp3", wavs), ("avi", videos)):
+        for src in files:
+            target = os.path.join(out, "ffmpeg", os.path.basename(src) + "." + kind)
+            commands.append(ff + ffmpeg_args(kind, src, target, vbitrate))
+    return commands
+
+
+def case_commands(name, cli, window, sources, out, vbitrate):
     wav, video = sources
     single = name.endswith("-single")
     kind = name.split("-")[0]
     convoy, ffmpeg = [], []
     ff = FFMPEG + (["-threads", "1"] if single else [])
-    if kind == "batch":
-        # Four copies each, under their own names, so that outputs do not collide.
-        names = []
-        for i in range(4):
-            for src in (wav, video):
-                copy = os.path.join(out, "src", "%d%s" % (i, os.path.splitext(src)[1]))
-                os.makedirs(os.path.dirname(copy), exist_ok=True)
-                if not os.path.exists(copy):
-                    shutil.copy(src, copy)
-                names.append(copy)
-        wavs = [n for n in names if n.endswith(".wav")]
-        videos = [n for n in names if n.endswith(".mp4")]
-        convoy = [[cli, "convert", "--profile", PROFILES["mp3"], "--output", out + "/convoy", "--overwrite"] + wavs,
-                  [cli, "convert", "--profile", PROFILES["avi"], "--output", out + "/convoy", "--overwrite"] + videos]
-        for src in wavs:
-            ffmpeg.append(ff + ffmpeg_args("mp3", src, os.path.join(out, "ffmpeg", os.path.basename(src) + ".mp3"),
-                                           vbitrate))
-        for src in videos:
-            ffmpeg.append(ff + ffmpeg_args("avi", src, os.path.join(out, "ffmpeg", os.path.basename(src) + ".avi"),
-                                           vbitrate))
-        return convoy, ffmpeg, False
+    if kind in ("batch", "window"):
+        wavs, videos = batch_sources(sources, out)
+        if kind == "batch":
+            convoy = [[cli, "convert", "--profile", PROFILES["mp3"], "--output", out + "/convoy", "--overwrite"]
+                      + wavs,
+                      [cli, "convert", "--profile", PROFILES["avi"], "--output", out + "/convoy", "--overwrite"]
+                      + videos]
+        else:
+            profiles = os.path.join(HERE, "..", "data", "Profiles")
+            convoy = [[window, out + "/convoy"] + [os.path.join(profiles, "MP3.xml") + "=" + w for w in wavs]
+                      + [os.path.join(profiles, "AVI-DivX.xml") + "=" + v for v in videos]]
+        return convoy, batch_ffmpeg(ff, wavs, videos, out, vbitrate), False
     source = wav if kind == "mp3" else video
     jobs = ["--jobs", "1"] if single else []
     convoy = [[cli, "convert", "--profile", PROFILES[kind], "--output", out + "/convoy", "--overwrite"] + jobs +
@@ -127,22 +148,24 @@ def case_commands(name, cli, sources, out, vbitrate):
 def main():
     parser = arguments(__doc__)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--cases", default="mp3-single,mp3,mp4-single,mp4,avi-single,avi,batch")
+    parser.add_argument("--cases", default="mp3-single,mp3,mp4-single,mp4,avi-single,avi,batch,window")
     parser.add_argument("--keep", help="folder for sources and outputs (kept)")
     args = parser.parse_args()
     cli = program(args.build, "bin/convoy-cli")
+    window = program(args.build, "tests-bin/convoy_convertingform_bench") if "window" in args.cases else None
     work = work_folder(args.keep, "convoy-bench-")
     private_home(work)
     sources = make_sources(work)
     vbitrate = video_bitrate(sources[1])
     print("cores: %d   runs per side: %d   sources: %s" % (len(os.sched_getaffinity(0)), args.runs, work))
-    print("%-11s %10s %10s %7s %12s %12s %12s %12s" % ("case", "convoy s", "ffmpeg s", "ratio", "convoy cpu s",
-                                                      "ffmpeg cpu s", "convoy KiB", "ffmpeg KiB"))
+    print("%-11s %10s %10s %7s %12s %12s %12s %12s %11s" % ("case", "convoy s", "ffmpeg s", "ratio", "convoy cpu s",
+                                                           "ffmpeg cpu s", "convoy KiB", "ffmpeg KiB", "load"))
     for name in args.cases.split(","):
         out = os.path.join(work, name)
         for side in ("convoy", "ffmpeg"):
             os.makedirs(os.path.join(out, side), exist_ok=True)
-        convoy, ffmpeg, pin = case_commands(name, cli, sources, out, vbitrate)
+        convoy, ffmpeg, pin = case_commands(name, cli, window, sources, out, vbitrate)
+        load_before = os.getloadavg()[0]
         times = {"convoy": [], "ffmpeg": []}
         cpus = {"convoy": [], "ffmpeg": []}
         peaks = {"convoy": 0, "ffmpeg": 0}
@@ -156,9 +179,9 @@ def main():
                 cpus[side].append(cpu)
                 peaks[side] = max(peaks[side], peak)
         c, f = statistics.median(times["convoy"]), statistics.median(times["ffmpeg"])
-        print("%-11s %10.2f %10.2f %7.2f %12.2f %12.2f %12d %12d" % (
+        print("%-11s %10.2f %10.2f %7.2f %12.2f %12.2f %12d %12d %5.1f/%5.1f" % (
             name, c, f, c / f, statistics.median(cpus["convoy"]), statistics.median(cpus["ffmpeg"]),
-            peaks["convoy"], peaks["ffmpeg"]))
+            peaks["convoy"], peaks["ffmpeg"], load_before, os.getloadavg()[0]))
         sys.stdout.flush()
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)

@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev clang-tidy
   ffmpeg
   xvfb xauth x11-apps imagemagick
+  openbox x11-utils dbus
   desktop-file-utils
   python3
   time

@@ -5,6 +5,7 @@
 #include "i18n/OvxMessages.h"
 #include "util/FileUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -97,6 +98,16 @@ int TOptions::DestFileExistAction() const
 void TOptions::SetDestFileExistAction(int value)
 {
     Written(FIni.WriteInteger(General, "DestFileExistAction", value));
+}
+
+int TOptions::SimultaneousConversions() const
+{
+    return std::max(0, FIni.ReadInteger(General, "SimultaneousConversions", 0));
+}
+
+void TOptions::SetSimultaneousConversions(int value)
+{
+    FIni.WriteInteger(General, "SimultaneousConversions", std::max(0, value));
 }
 
 std::string TOptions::LastUsedProfile() const

@@ -40,6 +40,11 @@ public:
     int DestFileExistAction() const;
     void SetDestFileExistAction(int value);
 
+    // Files the conversion window converts at once: 0 (the default) lets
+    // the program choose by the number of files and cores.
+    int SimultaneousConversions() const;
+    void SetSimultaneousConversions(int value);
+
     std::string LastUsedProfile() const;
     void SetLastUsedProfile(const std::string& value);
 

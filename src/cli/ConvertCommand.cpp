@@ -8,6 +8,7 @@
 #include "cli/NotingEncoder.h"
 #include "cli/VerifyQueue.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/ConversionSchedule.h"
 #include "conversion/MediaEncoderAdapter.h"
 #include "conversion/ToBeConvertedFile.h"
 #include "engine/OutputFile.h"
@@ -30,9 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <sched.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 
 // convoy-cli convert: the conversion window's run on the command line, with
@@ -298,17 +297,6 @@ std::unique_ptr<TProfile> ChooseProfile(const std::string& name, std::ostream& e
     return combo.Items[static_cast<size_t>(combo.ItemIndex)].Profile->Clone();
 }
 
-// The processors this process may run on (fewer than the machine has when it
-// is pinned to some of them).
-int AvailableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Bytes the user may still write below `folder` (or below its nearest
 // existing parent); -1 when the file system does not tell.
 int64_t FreeSpace(const std::string& folder)
@@ -321,18 +309,6 @@ int64_t FreeSpace(const std::string& folder)
 }
 
 }  // namespace
-
-TSchedule ChooseSchedule(int fileCount, int requestedJobs, int cores)
-{
-    cores = std::max(1, cores);
-    TSchedule schedule;
-    // More jobs than files would leave cores idle that the codecs could use.
-    schedule.Jobs = std::clamp(fileCount, 1, requestedJobs > 0 ? requestedJobs : cores);
-    // A task that runs alone has the machine to itself: its codecs take as
-    // many threads as the libraries find useful, as the ffmpeg tool's do.
-    schedule.CodecThreads = schedule.Jobs == 1 && cores > 1 ? 0 : std::max(1, cores / schedule.Jobs);
-    return schedule;
-}
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {

@@ -31,13 +31,3 @@ struct TConvertEnvironment {
 // Runs on the calling thread, which must be TSyncCall's main thread.
 int RunConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const TConvertEnvironment& environment);
-
-// The jobs of a run and the codec threads of each: one job per file up to the
-// number asked for, or by default up to the number of cores. A job running alone leaves its
-// codec threads to the media libraries (0), which size them to the machine;
-// jobs side by side share the cores.
-struct TSchedule {
-    int Jobs = 1;
-    int CodecThreads = 1;
-};
-TSchedule ChooseSchedule(int fileCount, int requestedJobs, int cores);

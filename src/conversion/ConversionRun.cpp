@@ -174,7 +174,8 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
 
 void TConversionRun::Skip(int sourceIndex, const std::string& reason)
 {
-    FSkipped.push_back({sourceIndex, FFileList.Items(sourceIndex)->FileName(), reason});
+    const TToBeConvertedFile& file = *FFileList.Items(sourceIndex);
+    FSkipped.push_back({sourceIndex, file.FileName(), reason, file.Profile()->ShortName()});
 }
 
 void TConversionRun::Start()
@@ -194,6 +195,7 @@ void TConversionRun::Start()
         EndRun();
         return;
     }
+    StartClock();
     FEncoder->StartTasks(std::max(1, FSettings.Jobs));
 }
 
@@ -203,6 +205,7 @@ void TConversionRun::Pause()
         return;
     FEncoder->PauseAll();
     FPaused = true;
+    StopClock();
 }
 
 void TConversionRun::Resume()
@@ -211,6 +214,7 @@ void TConversionRun::Resume()
         return;
     FEncoder->ResumeAll();
     FPaused = false;
+    StartClock();
 }
 
 void TConversionRun::Stop()
@@ -228,12 +232,16 @@ bool TConversionRun::CloseQuery(const std::function<bool()>& confirm)
     // The run counts as paused while the question is open, but the pause
     // command stays offered: answering no goes back to where it was.
     const bool running = !FPaused;
-    if (running)
+    if (running) {
         FEncoder->PauseAll();
+        StopClock();
+    }
     if (confirm())
         return true;  // the tasks stay paused until the run is torn down
-    if (running)
+    if (running) {
         FEncoder->ResumeAll();
+        StartClock();
+    }
     return false;
 }
 
@@ -312,9 +320,50 @@ void TConversionRun::SetState(int row, const std::string& state)
         FEvents.RowChanged(row);
 }
 
+int64_t TConversionRun::DoneDuration() const
+{
+    return std::accumulate(FDoneDurations.begin(), FDoneDurations.end(), int64_t{0});
+}
+
+void TConversionRun::StartClock()
+{
+    if (!FEnded && !FClockStart)
+        FClockStart = std::chrono::steady_clock::now();
+}
+
+void TConversionRun::StopClock()
+{
+    if (!FClockStart)
+        return;
+    FRunTime += std::chrono::steady_clock::now() - *FClockStart;
+    FClockStart.reset();
+}
+
+int64_t TConversionRun::Elapsed() const
+{
+    std::chrono::steady_clock::duration time = FRunTime;
+    if (FClockStart)
+        time += std::chrono::steady_clock::now() - *FClockStart;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time).count();
+}
+
+int64_t TConversionRun::TimeLeft(int64_t done, int64_t total, int64_t elapsed)
+{
+    // A pace taken from less than a percent or the first seconds (opening
+    // the files, the codecs' start) says little about the rest.
+    constexpr int64_t FirstMilliseconds = 3000;
+    if (total <= 0 || done <= 0 || done * 100 < total || elapsed < FirstMilliseconds)
+        return -1;
+    if (done >= total)
+        return 0;
+    // In double: milliseconds times milliseconds leave 64 bits for long runs.
+    return static_cast<int64_t>(static_cast<double>(elapsed) * static_cast<double>(total - done)
+                                / static_cast<double>(done));
+}
+
 void TConversionRun::UpdateProgress()
 {
-    const int64_t done = std::accumulate(FDoneDurations.begin(), FDoneDurations.end(), int64_t{0});
+    const int64_t done = DoneDuration();
     const int position = done < FTotalDuration
                              ? static_cast<int>(std::min<int64_t>(done * FBarMax / FTotalDuration, FBarMax))
                              : FBarMax;
@@ -332,6 +381,7 @@ void TConversionRun::EndRun()
     FEnded = true;
     FEndPending = false;
     FPaused = false;
+    StopClock();
     if (FEvents.RunEnded)
         FEvents.RunEnded();
     // A cancelled run does not go on to the actions after it, nor does a run

@@ -5,10 +5,12 @@
 #include "conversion/OutputFileNames.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ struct TSkippedFile {
     int SourceIndex = -1;
     std::string FileName;
     std::string Reason;
+    std::string Target;  // the profile's short name
 };
 
 // What the run tells its host, always on the main thread (the thread that
@@ -104,6 +107,17 @@ public:
     int64_t TotalDuration() const { return FTotalDuration; }                      // milliseconds
     int Position() const { return FPosition; }
     int BarMax() const { return FBarMax; }
+    // What of the total duration is done (milliseconds).
+    int64_t DoneDuration() const;
+
+    // Milliseconds the tasks have been running: from the start to the end
+    // of the run, pauses (and an open cancel question) left out.
+    int64_t Elapsed() const;
+    // Milliseconds the rest of the run will take at the pace so far, from
+    // the done and total durations and the elapsed time; -1 while that
+    // cannot be told yet (nothing of a known length done, or too little
+    // done or too little time gone to be more than a guess).
+    static int64_t TimeLeft(int64_t done, int64_t total, int64_t elapsed);
 
     // The component's event handlers, applied on the main thread.
     void EncoderProgress(int index, int currentDuration, int totalOutputDuration);
@@ -126,6 +140,9 @@ private:
     void SetState(int row, const std::string& state);
     void UpdateProgress();
     void EndRun();
+    // The running clock of Elapsed: stopped while paused and at the end.
+    void StartClock();
+    void StopClock();
 
     TToBeConvertedFileList& FFileList;
     std::unique_ptr<IConversionEncoder> FEncoder;
@@ -149,4 +166,6 @@ private:
     bool FEnded = false;
     int FTerminated = 0;       // rows whose task has ended
     bool FTornDown = false;
+    std::chrono::steady_clock::duration FRunTime{};  // up to the clock's last stop
+    std::optional<std::chrono::steady_clock::time_point> FClockStart;
 };

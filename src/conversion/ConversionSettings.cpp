@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "appdirs/AppFolders.h"
+#include "conversion/ConversionSchedule.h"
 #include "probe/AVProbe.h"
 #include "profiles/FFmpegProfile.h"
 
@@ -15,6 +16,16 @@ TConversionSettings TConversionSettings::FromOptions()
     settings.OpenOutputFolder = options.OpenOutputFolderAfterConversion();
     settings.ShutDown = options.ShutDownComputerAfterConversion();
     settings.FillOutputOptions = ProfileOutputOptions;
+    return settings;
+}
+
+TConversionSettings TConversionSettings::ForWindow(int fileCount)
+{
+    TConversionSettings settings = FromOptions();
+    const TSchedule schedule =
+        ChooseSchedule(fileCount, TOptions::Instance().SimultaneousConversions(), AvailableCores());
+    settings.Jobs = schedule.Jobs;
+    settings.CodecThreads = schedule.CodecThreads;
     return settings;
 }
 

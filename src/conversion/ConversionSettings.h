@@ -29,8 +29,13 @@ struct TConversionSettings {
     TOutputOptionsFiller FillOutputOptions;
 
     // The stored settings, one task at a time with one codec thread each, and
-    // the profile's own output options: the conversion window's run.
+    // the profile's own output options; the hosts set the jobs and threads
+    // of a run by ChooseSchedule.
     static TConversionSettings FromOptions();
+    // The stored settings for the conversion window's batch of `fileCount`
+    // files: as many at once as the user chose in the options, or as
+    // ChooseSchedule gives for the batch and this machine's cores.
+    static TConversionSettings ForWindow(int fileCount);
     // The output record a profile gives for the open source (TFFmpegProfile).
     static void ProfileOutputOptions(TProfile& profile, TAVProbe& probe, TOutputOptions& options);
 };

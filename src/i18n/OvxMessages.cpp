@@ -17,6 +17,11 @@ const TMessageTable& TOvxRSStore::Messages()
         {"ConvertResult_Finish", "Finish"},
         {"ConvertResult_Error", "Error"},
         {"QueryCancelConvert", "Are you sure you want to cancel convert files?"},
+        // the conversion window
+        {"ConvertElapsedFmt", "Elapsed: %0:s"},
+        {"ConvertTimeLeftFmt", "Time left: %0:s"},
+        {"ConvertDoneNotifyFmt", "Converted %0:s of %1:s files"},
+        {"ConvertFailedNotifyFmt", "%0:s failed"},
         {"CopyrightFmt", "Copyright(C) %0:s %1:s"},
         {"SelectOutputFolderCaption", "Please select a output folder:"},
         {"ProfileNameCannotBeEmpty", "Please enter the name of profile."},

@@ -1,8 +1,14 @@
 #include "util/ShellUtils.h"
 
+#include "util/FileUtils.h"
 #include "util/StrUtils.h"
 
 #include <mutex>
+
+bool IShellOpener::ShowItem(const std::string& file)
+{
+    return Open(TFileUtils::ExtractFilePath(file));
+}
 
 namespace TShellUtils {
 namespace {
@@ -42,6 +48,12 @@ std::shared_ptr<IShellOpener> Opener()
 bool ShellOpenFile(const std::string& path)
 {
     return OpenWithHandler(path);
+}
+
+bool ShowInFolder(const std::string& file)
+{
+    const auto opener = Opener();
+    return opener && !file.empty() && opener->ShowItem(file);
 }
 
 bool ShellOpen(const std::string& pathOrAddress)

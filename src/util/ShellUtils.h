@@ -12,6 +12,9 @@ public:
     // `target` is a local path or an absolute address ("https://...",
     // "mailto:..."); the result says whether the handler accepted it.
     virtual bool Open(const std::string& target) = 0;
+    // Shows a file in its folder, selected where the file manager can; by
+    // default the folder is opened.
+    virtual bool ShowItem(const std::string& file);
 };
 
 namespace TShellUtils {
@@ -21,6 +24,8 @@ std::shared_ptr<IShellOpener> Opener();
 
 // A file or folder: a folder opens in the file manager.
 bool ShellOpenFile(const std::string& path);
+// The folder of a file, with the file selected where the desktop can.
+bool ShowInFolder(const std::string& file);
 // A path or a web or mail address.
 bool ShellOpen(const std::string& pathOrAddress);
 // "mailto:" + address, with "?subject=" and "&body=" when given (escaped;

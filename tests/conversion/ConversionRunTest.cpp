@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -400,6 +401,44 @@ TEST_F(ConversionTest, JobsAndCodecThreadsReachTheComponent)
     ASSERT_NE(queued, calls.end());
     EXPECT_LT(threads, queued);
     EXPECT_EQ(calls.back(), "StartTasks 3");
+}
+
+TEST(ConversionTimeLeft, TheRestIsEstimatedAtThePaceSoFarOnceThereIsOne)
+{
+    struct TCase {
+        int64_t Done, Total, Elapsed, Left;
+    };
+    const TCase cases[] = {
+        {0, 60000, 10000, -1},           // nothing done yet
+        {500, 60000, 10000, -1},         // less than a percent
+        {30000, 60000, 2000, -1},        // the first seconds
+        {30000, 0, 10000, -1},           // no known length
+        {15000, 60000, 10000, 30000},    // a quarter in 10 s: 30 s to go
+        {60000, 60000, 40000, 0},
+        {70000, 60000, 40000, 0},        // files of unknown length add to what is done
+        {3600000, 36000000, 1800000, 16200000},  // ten hours of media
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TConversionRun::TimeLeft(c.Done, c.Total, c.Elapsed), c.Left)
+            << c.Done << " of " << c.Total << " in " << c.Elapsed;
+}
+
+TEST_F(ConversionTest, TheElapsedTimeStandsStillWhilePausedAndAfterTheEnd)
+{
+    list.Add(Source("tone.wav", "a.wav"), AudioProfile());
+    auto run = MakeRun();
+    EXPECT_EQ(run->Elapsed(), 0);
+    run->Start();
+    run->Pause();
+    const int64_t paused = run->Elapsed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(run->Elapsed(), paused);
+    run->Resume();
+    fake->Terminate(0, true, "");
+    fake->EndOfRun();
+    const int64_t ended = run->Elapsed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(run->Elapsed(), ended);
 }
 
 TEST(OvxUtils, InputOptionsFromProbeTakeTheProbesNameAndForcedFormat)

@@ -45,6 +45,11 @@ public:
         FLog.Requests.push_back("open " + target);
         return true;
     }
+    bool ShowItem(const std::string& file) override
+    {
+        FLog.Requests.push_back("show " + file);
+        return true;
+    }
 
 private:
     TDesktopLog& FLog;

@@ -11,6 +11,7 @@
 #include "i18n/lxMultiLang.h"
 #include "media/FFmpegLoader.h"
 #include "util/OSUtils.h"
+#include "util/DesktopServices.h"
 #include "util/ShellUtils.h"
 #include "util/SyncCall.h"
 #include "util/VersionInfo.h"
@@ -70,6 +71,7 @@ int main(int argc, char* argv[])
 
     TShellUtils::SetOpener(std::make_shared<TDesktopShellOpener>());
     TOSUtils::SetSystemPower(TOSUtils::CreateSystemPower());
+    TDesktopServices::SetNotifier(TDesktopServices::SessionBusNotifier());
 
     // One program per user: a running one takes the files and comes to the
     // front, and this start ends.

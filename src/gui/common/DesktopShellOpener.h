@@ -7,4 +7,7 @@
 class TDesktopShellOpener final : public IShellOpener {
 public:
     bool Open(const std::string& target) override;
+    // Through the file manager's interface; the folder opens when no file
+    // manager answers it.
+    bool ShowItem(const std::string& file) override;
 };

@@ -2,22 +2,31 @@
 
 #include "conversion/ConversionRun.h"
 #include "conversion/MediaEncoderAdapter.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "gui/common/MsgBoxUtils.h"
 #include "gui/common/UIUtils.h"
 #include "gui/conversion/ConversionRunBridge.h"
 #include "gui/conversion/ConvertingListModel.h"
 #include "gui/i18n/lxActionLink.h"
+#include "i18n/MessageCatalogue.h"
 #include "i18n/OvxMessages.h"
+#include "util/DesktopServices.h"
+#include "util/OvxUtils.h"
+#include "util/ShellUtils.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -32,6 +41,17 @@ constexpr int ColumnWidths[TConvertingListModel::ColumnCount] = {250, 80, 80, 12
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// "hh:mm:ss" of milliseconds; a dash for a time not known yet.
+std::string TimeText(int64_t milliseconds)
+{
+    return milliseconds < 0 ? std::string("\u2013") : TOvxUtils::FormatDuration(milliseconds * 1000);
+}
+
+QString Message(const char* key, const std::vector<std::string>& arguments)
+{
+    return Q(TlxMessageFormat::Format(TOvxRSStore::Instance().Get(key), arguments));
 }
 
 // The busy cursor for the life of the object.
@@ -62,7 +82,7 @@ QAction* NewAction(QWidget* form, const char* name, const char* caption)
 
 void TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner)
 {
-    Execute(files, owner, TMediaEncoderAdapter::Create(), TConversionSettings::FromOptions());
+    Execute(files, owner, TMediaEncoderAdapter::Create(), TConversionSettings::ForWindow(files.Count()));
 }
 
 void TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner,
@@ -105,6 +125,7 @@ TConvertingForm::TConvertingForm(TToBeConvertedFileList& files, QWidget* owner,
     FRun = std::make_unique<TConversionRun>(files, std::move(encoder), std::move(settings), pbProgress->maximum());
     FModel->SetRun(FRun.get());
     ConnectRun();
+    UpdateReason();
 
     if (owner) {
         FOwnerWindow = owner->window();
@@ -142,6 +163,8 @@ void TConvertingForm::CreateControls()
     connect(actResume, &QAction::triggered, this, &TConvertingForm::actResumeExecute);
     connect(actCancel, &QAction::triggered, this, &QWidget::close);
     connect(actExit, &QAction::triggered, this, &QWidget::close);
+    actShowInFolder = NewAction(this, "actShowInFolder", "Show in folder");
+    connect(actShowInFolder, &QAction::triggered, this, &TConvertingForm::actShowInFolderExecute);
 
     FModel = new TConvertingListModel(this);
     lvFiles = new QTreeView(this);
@@ -166,10 +189,38 @@ void TConvertingForm::CreateControls()
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     lvFiles->setPalette(palette);
+    // A finished file's output: double-click or the list's menu shows it.
+    lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvFiles, &QWidget::customContextMenuRequested, this, &TConvertingForm::ShowListMenu);
+    connect(lvFiles, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (FinishedRow(index) >= 0)
+            actShowInFolder->trigger();
+    });
+
+    lblReason = new QLabel(this);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    lblReason->setTextFormat(Qt::PlainText);
+    lblReason->setMinimumWidth(1);  // long reasons are cut, not the window widened
 
     pbProgress = new QProgressBar(this);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
-    pbProgress->setTextVisible(false);
+    pbProgress->setTextVisible(true);
+    pbProgress->setFormat(QStringLiteral("0%"));
+    pbProgress->setAlignment(Qt::AlignCenter);
+
+    lblElapsed = new QLabel(this);
+    lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
+    lblTimeLeft = new QLabel(this);
+    lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
+    lblPaused = new QLabel(QStringLiteral("Paused"), this);
+    lblPaused->setObjectName(QStringLiteral("lblPaused"));
+    QFont bold = lblPaused->font();
+    bold.setBold(true);
+    lblPaused->setFont(bold);
+    lblPaused->setVisible(false);
+    FClock = new QTimer(this);
+    FClock->setInterval(1000);
+    connect(FClock, &QTimer::timeout, this, &TConvertingForm::UpdateClock);
 
     cbOpenOutput = new QCheckBox(QStringLiteral("Open the output folder after conversion"), this);
     cbOpenOutput->setObjectName(QStringLiteral("cbOpenOutput"));
@@ -209,15 +260,33 @@ void TConvertingForm::LayOut()
     for (QPushButton* button : {btnResumePause, btnCancel})
         button->setMinimumWidth(std::max(button->sizeHint().width(), width + 2 * button->fontMetrics().height()));
 
+    auto* times = new QHBoxLayout;
+    times->addWidget(lblElapsed);
+    times->addStretch(1);
+    times->addWidget(lblPaused);
+    times->addStretch(1);
+    times->addWidget(lblTimeLeft);
+    // Sized for its longest texts from the start.
+    lblElapsed->setText(Message("ConvertElapsedFmt", {"00:00:00"}));
+    lblTimeLeft->setText(Message("ConvertTimeLeftFmt", {"00:00:00"}));
+
     auto* main = new QVBoxLayout(this);
     main->addWidget(lvFiles, 1);
+    main->addWidget(lblReason);
     main->addWidget(pbProgress);
+    main->addLayout(times);
     main->addLayout(bottom);
 
-    // A fixed size: the designed one, or more when translated captions need it.
+    // A fixed size: the designed one grown by the line of the reason and the
+    // line of times, or more when translated captions need it. The list keeps
+    // its designed height.
+    lblReason->setText(QStringLiteral("X"));
+    const int added = lblReason->sizeHint().height() + times->sizeHint().height() + 2 * main->spacing();
+    lblReason->clear();
     const QSize needed = main->minimumSize();
-    setFixedSize(std::max(ClientWidth, needed.width()), std::max(ClientHeight, needed.height()));
+    setFixedSize(std::max(ClientWidth, needed.width()), std::max(ClientHeight + added, needed.height()));
     main->activate();
+    UpdateClock();
 }
 
 void TConvertingForm::SetAccessibleNames()
@@ -235,7 +304,12 @@ void TConvertingForm::ConnectRun()
 {
     FBridge = new TConversionRunBridge(*FRun, this);
     connect(FBridge, &TConversionRunBridge::RowChanged, FModel, &TConvertingListModel::RowChanged);
-    connect(FBridge, &TConversionRunBridge::ProgressChanged, pbProgress, &QProgressBar::setValue);
+    connect(FBridge, &TConversionRunBridge::RowChanged, this, &TConvertingForm::UpdateReason);
+    connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TConvertingForm::UpdateReason);
+    connect(FBridge, &TConversionRunBridge::ProgressChanged, this, [this](int position) {
+        pbProgress->setValue(position);
+        UpdateBarText();
+    });
     connect(FBridge, &TConversionRunBridge::RunEnded, this, &TConvertingForm::RunEnded);
     // The choices count as soon as they are made, and are remembered.
     connect(cbOpenOutput, &QCheckBox::clicked, this, [this](bool checked) { FRun->SetOpenOutputFolder(checked); });
@@ -249,20 +323,99 @@ void TConvertingForm::showEvent(QShowEvent* event)
     if (FStarted)
         return;
     FStarted = true;
-    QMetaObject::invokeMethod(this, [this] { FRun->Start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRun->Start();
+            if (!FRun->Ended())
+                FClock->start();
+        },
+        Qt::QueuedConnection);
 }
 
 void TConvertingForm::actPauseExecute()
 {
     FRun->Pause();
-    if (FRun->Paused())
+    if (FRun->Paused()) {
         Bind(btnResumePause, actResume);
+        ShowPaused(true);
+    }
 }
 
 void TConvertingForm::actResumeExecute()
 {
     FRun->Resume();
     Bind(btnResumePause, actPause);
+    ShowPaused(false);
+}
+
+void TConvertingForm::ShowPaused(bool paused)
+{
+    lblPaused->setVisible(paused);
+    UpdateClock();
+}
+
+void TConvertingForm::UpdateBarText()
+{
+    // From the durations, as the bar's pixels would round a share down.
+    const int64_t total = FRun->TotalDuration();
+    const int64_t percent = total > 0 ? std::min<int64_t>(100, FRun->DoneDuration() * 100 / total)
+                                      : (pbProgress->value() >= pbProgress->maximum() ? 100 : 0);
+    pbProgress->setFormat(QStringLiteral("%1%").arg(percent));
+}
+
+void TConvertingForm::UpdateClock()
+{
+    const int64_t elapsed = FRun ? FRun->Elapsed() : 0;
+    lblElapsed->setText(Message("ConvertElapsedFmt", {TimeText(elapsed)}));
+    const int64_t left =
+        !FRun ? -1
+        : FRun->Ended() ? 0
+                        : TConversionRun::TimeLeft(FRun->DoneDuration(), FRun->TotalDuration(), elapsed);
+    lblTimeLeft->setText(Message("ConvertTimeLeftFmt", {TimeText(left)}));
+}
+
+void TConvertingForm::UpdateReason()
+{
+    const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
+    int line = selected.isEmpty() ? -1 : selected.first().row();
+    if (FModel->Reason(line).isEmpty())
+        line = FModel->FirstFailedLine();
+    if (line < 0) {
+        lblReason->clear();
+        lblReason->setToolTip({});
+        return;
+    }
+    const QString name = FModel->data(FModel->index(line, TConvertingListModel::colName)).toString();
+    const QString text = name + QStringLiteral(": ") + FModel->Reason(line);
+    lblReason->setText(lblReason->fontMetrics().elidedText(text, Qt::ElideMiddle, lblReason->width()));
+    // The engine's own words stay at hand for a report.
+    lblReason->setToolTip(FModel->Details(line));
+}
+
+int TConvertingForm::FinishedRow(const QModelIndex& index) const
+{
+    const int row = index.isValid() ? FModel->RowOfLine(index.row()) : -1;
+    return row >= 0 && FRun->Rows()[static_cast<size_t>(row)].Result == TConvertingRow::crFinished ? row : -1;
+}
+
+void TConvertingForm::ShowListMenu(const QPoint& position)
+{
+    const QModelIndex index = lvFiles->indexAt(position);
+    if (!index.isValid())
+        return;
+    lvFiles->setCurrentIndex(index);
+    actShowInFolder->setEnabled(FinishedRow(index) >= 0);
+    QMenu menu(this);
+    menu.addAction(actShowInFolder);
+    menu.exec(lvFiles->viewport()->mapToGlobal(position));
+}
+
+void TConvertingForm::actShowInFolderExecute()
+{
+    const int row = FinishedRow(lvFiles->currentIndex());
+    if (row >= 0)
+        TShellUtils::ShowInFolder(FRun->Rows()[static_cast<size_t>(row)].OutputFileName);
 }
 
 void TConvertingForm::RunEnded()
@@ -270,6 +423,23 @@ void TConvertingForm::RunEnded()
     actPause->setVisible(false);
     actResume->setVisible(false);
     Bind(btnCancel, actExit);
+    FClock->stop();
+    lblPaused->setVisible(false);
+    UpdateClock();
+    NotifyIfAway();
+}
+
+void TConvertingForm::NotifyIfAway()
+{
+    // A user who watches the window sees the end, and one who cancelled the
+    // run knows of it; one who has turned to other things is told.
+    if (FRun->Stopped() || (isVisible() && !isMinimized() && isActiveWindow()))
+        return;
+    const int files = FModel->rowCount();
+    const int failed = FModel->FailedCount();
+    const QString summary = Message("ConvertDoneNotifyFmt", {std::to_string(files - failed), std::to_string(files)});
+    const QString body = failed > 0 ? Message("ConvertFailedNotifyFmt", {std::to_string(failed)}) : QString();
+    TDesktopServices::Notify(summary.toStdString(), body.toStdString());
 }
 
 bool TConvertingForm::FormCloseQuery()
@@ -327,10 +497,11 @@ void TConvertingForm::MinimizeApplication()
         return;
     // The whole program goes to the task bar; this window waits hidden until
     // its owner is restored. QWidget's hide keeps the modal loop running,
-    // which QDialog's would end.
+    // which QDialog's would end. The minimized state stays until the window
+    // comes back: clearing it on a hidden window maps the native window
+    // again under X11, an empty frame on the desktop.
     FHiddenByMinimize = true;
     QWidget::setVisible(false);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
     FOwnerWindow->showMinimized();
 }
 
@@ -339,7 +510,7 @@ void TConvertingForm::ShowAgain()
     if (!FHiddenByMinimize)
         return;
     FHiddenByMinimize = false;
-    show();
+    showNormal();
     raise();
     activateWindow();
 }

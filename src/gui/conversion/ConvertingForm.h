@@ -10,6 +10,9 @@
 class IConversionEncoder;
 class QAction;
 class QCheckBox;
+class QLabel;
+class QModelIndex;
+class QTimer;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
@@ -68,7 +71,16 @@ private:
     void CloseNow();
     void actPauseExecute();
     void actResumeExecute();
+    void actShowInFolderExecute();
     void RunEnded();
+    void NotifyIfAway();
+    void UpdateClock();
+    void UpdateBarText();
+    void UpdateReason();
+    void ShowPaused(bool paused);
+    // The finished row under the index, or -1.
+    int FinishedRow(const QModelIndex& index) const;
+    void ShowListMenu(const QPoint& position);
     void MinimizeApplication();
     void ShowAgain();
 
@@ -76,8 +88,14 @@ private:
     QAction* actPause = nullptr;
     QAction* actCancel = nullptr;
     QAction* actExit = nullptr;
+    QAction* actShowInFolder = nullptr;
     QTreeView* lvFiles = nullptr;
     QProgressBar* pbProgress = nullptr;
+    QLabel* lblReason = nullptr;  // why the selected (or first) failed file failed
+    QLabel* lblElapsed = nullptr;
+    QLabel* lblPaused = nullptr;
+    QLabel* lblTimeLeft = nullptr;
+    QTimer* FClock = nullptr;  // redraws the times while the run goes
     QPushButton* btnResumePause = nullptr;
     QPushButton* btnCancel = nullptr;
     QCheckBox* cbOpenOutput = nullptr;

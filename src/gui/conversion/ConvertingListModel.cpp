@@ -2,6 +2,9 @@
 
 #include "conversion/ConversionRun.h"
 #include "i18n/OvxMessages.h"
+#include "util/FileUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -22,12 +25,30 @@ void TConvertingListModel::SetRun(const TConversionRun* run)
 {
     beginResetModel();
     FRun = run;
+    FLines.clear();
+    FLineOfRow.clear();
+    if (run) {
+        // In the order of the queue: rows and skipped files each come in it.
+        std::vector<std::pair<int, TLine>> lines;
+        for (size_t i = 0; i < run->Rows().size(); ++i)
+            lines.push_back({run->Rows()[i].SourceIndex, {true, static_cast<int>(i)}});
+        for (size_t i = 0; i < run->Skipped().size(); ++i)
+            lines.push_back({run->Skipped()[i].SourceIndex, {false, static_cast<int>(i)}});
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        FLineOfRow.resize(run->Rows().size(), -1);
+        for (const auto& [source, line] : lines) {
+            if (line.Task)
+                FLineOfRow[static_cast<size_t>(line.Index)] = static_cast<int>(FLines.size());
+            FLines.push_back(line);
+        }
+    }
     endResetModel();
 }
 
 int TConvertingListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !FRun ? 0 : static_cast<int>(FRun->Rows().size());
+    return parent.isValid() ? 0 : static_cast<int>(FLines.size());
 }
 
 int TConvertingListModel::columnCount(const QModelIndex& parent) const
@@ -35,36 +56,114 @@ int TConvertingListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+int TConvertingListModel::LineOfRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(FLineOfRow.size()) ? FLineOfRow[static_cast<size_t>(row)] : -1;
+}
+
+int TConvertingListModel::RowOfLine(int line) const
+{
+    if (line < 0 || line >= rowCount())
+        return -1;
+    const TLine& entry = FLines[static_cast<size_t>(line)];
+    return entry.Task ? entry.Index : -1;
+}
+
+int TConvertingListModel::FailedCount() const
+{
+    if (!FRun)
+        return 0;
+    const auto& rows = FRun->Rows();
+    return static_cast<int>(FRun->Skipped().size())
+           + static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const TConvertingRow& row) {
+                 return row.Result == TConvertingRow::crFailed;
+             }));
+}
+
 QVariant TConvertingListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const TConvertingRow& row = FRun->Rows()[static_cast<size_t>(index.row())];
+    const TLine& line = FLines[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        switch (index.column()) {
-        case colName: return Q(row.Caption);
-        case colDuration: return Q(row.DurationText);
-        case colTarget: return Q(row.Target);
-        case colState: return StateText(index.row());
-        default: return {};
+        if (index.column() == colState)
+            return StateText(line);
+        if (!line.Task) {
+            const TSkippedFile& file = FRun->Skipped()[static_cast<size_t>(line.Index)];
+            switch (index.column()) {
+            case colName: return Q(TFileUtils::ExtractFileName(file.FileName));
+            case colTarget: return Q(file.Target);
+            default: return QString();  // no length without a probe
+            }
+        } else {
+            const TConvertingRow& row = FRun->Rows()[static_cast<size_t>(line.Index)];
+            switch (index.column()) {
+            case colName: return Q(row.Caption);
+            case colDuration: return Q(row.DurationText);
+            case colTarget: return Q(row.Target);
+            default: return {};
+            }
         }
     case Qt::TextAlignmentRole:
         return index.column() == colName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                          : QVariant(Qt::AlignCenter);
     case Qt::ToolTipRole:
-        // Why a file failed, for the user who wants to know.
-        if (row.Result == TConvertingRow::crFailed && !row.Message.empty())
-            return Q(row.Message);
-        return index.column() == colName ? Q(row.SourceFileName) : QVariant();
+        return ToolTip(line, index.column());
     default:
         return {};
     }
 }
 
-QString TConvertingListModel::StateText(int row) const
+bool TConvertingListModel::Failed(const TLine& line) const
 {
-    const TConvertingRow& r = FRun->Rows()[static_cast<size_t>(row)];
+    return !line.Task || FRun->Rows()[static_cast<size_t>(line.Index)].Result == TConvertingRow::crFailed;
+}
+
+QString TConvertingListModel::Details(int line) const
+{
+    if (line < 0 || line >= rowCount() || !Failed(FLines[static_cast<size_t>(line)]))
+        return {};
+    const TLine& entry = FLines[static_cast<size_t>(line)];
+    return entry.Task ? Q(FRun->Rows()[static_cast<size_t>(entry.Index)].Message)
+                      : Q(FRun->Skipped()[static_cast<size_t>(entry.Index)].Reason);
+}
+
+int TConvertingListModel::FirstFailedLine() const
+{
+    for (size_t line = 0; line < FLines.size(); ++line) {
+        if (Failed(FLines[line]))
+            return static_cast<int>(line);
+    }
+    return -1;
+}
+
+QString TConvertingListModel::Reason(int line) const
+{
+    return Details(line);
+}
+
+QVariant TConvertingListModel::ToolTip(const TLine& line, int column) const
+{
+    if (!line.Task) {
+        const TSkippedFile& file = FRun->Skipped()[static_cast<size_t>(line.Index)];
+        return column == colName ? Q(file.FileName) : Q(file.Reason);
+    }
+    const TConvertingRow& row = FRun->Rows()[static_cast<size_t>(line.Index)];
+    if (column == colName)
+        return Q(row.SourceFileName);
+    // Why a file failed in the engine's words, for reports.
+    if (row.Result == TConvertingRow::crFailed && !row.Message.empty())
+        return Q(row.Message);
+    // Where a finished file's result is.
+    return row.Result == TConvertingRow::crFinished ? Q(row.OutputFileName) : QVariant();
+}
+
+QString TConvertingListModel::StateText(const TLine& line) const
+{
+    if (!line.Task)
+        return Q(TOvxRSStore::Instance().ConvertResult_Error());
+    const TConvertingRow& r = FRun->Rows()[static_cast<size_t>(line.Index)];
     switch (r.Result) {
     case TConvertingRow::crWaiting: return Q(TOvxRSStore::Instance().ConvertResult_Wait());
     case TConvertingRow::crFinished: return Q(TOvxRSStore::Instance().ConvertResult_Finish());
@@ -97,6 +196,7 @@ bool TConvertingListModel::setHeaderData(int section, Qt::Orientation orientatio
 
 void TConvertingListModel::RowChanged(int row)
 {
-    if (row >= 0 && row < rowCount())
-        emit dataChanged(index(row, colState), index(row, colState), {Qt::DisplayRole, Qt::ToolTipRole});
+    const int line = LineOfRow(row);
+    if (line >= 0)
+        emit dataChanged(index(line, 0), index(line, ColumnCount - 1), {Qt::DisplayRole, Qt::ToolTipRole});
 }

@@ -2,6 +2,7 @@
 
 #include "app/Local.h"
 #include "app/Options.h"
+#include "conversion/ConversionSchedule.h"
 #include "gui/common/UIUtils.h"
 #include "i18n/OvxMessages.h"
 
@@ -12,11 +13,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TOptionsForm::TOptionsForm(QWidget* owner)
     : TlxBaseForm(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , cbCheckForUpdatesAtStartup(new QCheckBox(QStringLiteral("Check for updates at startup"), this))
     , lblDestFileExistAction(new QLabel(QStringLiteral("When the output file exists:"), this))
     , cbDestFileExistAction(new QComboBox(this))
+    , lblSimultaneousConversions(new QLabel(QStringLiteral("Simultaneous conversions:"), this))
+    , cbSimultaneousConversions(new QComboBox(this))
     , btnOK(new QPushButton(QStringLiteral("OK"), this))
     , btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -27,6 +32,12 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     cbDestFileExistAction->setObjectName(QStringLiteral("cbDestFileExistAction"));
     cbDestFileExistAction->addItems({QStringLiteral("Rename"), QStringLiteral("Overwrite")});
     lblDestFileExistAction->setBuddy(cbDestFileExistAction);
+    lblSimultaneousConversions->setObjectName(QStringLiteral("lblSimultaneousConversions"));
+    cbSimultaneousConversions->setObjectName(QStringLiteral("cbSimultaneousConversions"));
+    cbSimultaneousConversions->addItem(QStringLiteral("Automatic"));
+    for (int jobs = 1; jobs <= AvailableCores(); ++jobs)
+        cbSimultaneousConversions->addItem(QString::number(jobs));
+    lblSimultaneousConversions->setBuddy(cbSimultaneousConversions);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -43,11 +54,14 @@ TOptionsForm::TOptionsForm(QWidget* owner)
     layout->addSpacing(16);
     layout->addWidget(lblDestFileExistAction);
     layout->addWidget(cbDestFileExistAction);
+    layout->addSpacing(8);
+    layout->addWidget(lblSimultaneousConversions);
+    layout->addWidget(cbSimultaneousConversions);
     layout->addStretch(1);
     layout->addLayout(buttons);
     FormCreated();
 
-    setFixedSize(380, 264);
+    setFixedSize(380, 322);
     const TOptions& options = TOptions::Instance();
     cbCheckForUpdatesAtStartup->setChecked(options.CheckForUpdatesAtStartup());
     // A build without an update address has nothing to check.
@@ -58,6 +72,9 @@ TOptionsForm::TOptionsForm(QWidget* owner)
         cbCheckForUpdatesAtStartup->setAccessibleDescription(why);
     }
     cbDestFileExistAction->setCurrentIndex(ItemOfDestFileExistAction(options.DestFileExistAction()));
+    // A number beyond this machine's cores shows as its last item.
+    cbSimultaneousConversions->setCurrentIndex(
+        std::min(options.SimultaneousConversions(), cbSimultaneousConversions->count() - 1));
 }
 
 int TOptionsForm::ItemOfDestFileExistAction(int value)
@@ -82,5 +99,6 @@ void TOptionsForm::btnOKClick()
     TOptions& options = TOptions::Instance();
     options.SetCheckForUpdatesAtStartup(cbCheckForUpdatesAtStartup->isChecked());
     options.SetDestFileExistAction(DestFileExistActionOfItem(cbDestFileExistAction->currentIndex()));
+    options.SetSimultaneousConversions(cbSimultaneousConversions->currentIndex());
     accept();
 }

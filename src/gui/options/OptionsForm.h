@@ -7,9 +7,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-// The options dialog: the two settings that have no other place in the
-// program, the update check at start-up and what a run does with an
-// existing output file.
+// The options dialog: the settings that have no other place in the
+// program, the update check at start-up, what a run does with an existing
+// output file, and how many files the conversion window converts at once.
 class TOptionsForm : public TlxBaseForm {
     Q_OBJECT
 public:
@@ -30,6 +30,8 @@ private:
     QCheckBox* cbCheckForUpdatesAtStartup;
     QLabel* lblDestFileExistAction;
     QComboBox* cbDestFileExistAction;
+    QLabel* lblSimultaneousConversions;
+    QComboBox* cbSimultaneousConversions;  // "Automatic", then 1 to the number of cores
     QPushButton* btnOK;
     QPushButton* btnCancel;
 };

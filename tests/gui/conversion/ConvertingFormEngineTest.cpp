@@ -1,11 +1,14 @@
 #include "ConvertingFormTestSupport.h"
 
+#include "conversion/ConversionSchedule.h"
 #include "conversion/MediaEncoderAdapter.h"
 #include "support/MadeMedia.h"
 #include "util/FileUtils.h"
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -90,6 +93,56 @@ TEST_F(ConvertingFormEngineTest, ARunOfThreeFilesEndsWithEachFilesState)
     EXPECT_TRUE(dialogs->Messages.empty());
 }
 
+// Every queued file ends with a line of its own: one the probe cannot open,
+// one whose output folder cannot be made (a path below a regular file, as
+// the tests run as root and a folder without write access would not stop
+// them), and one without the stream the profile asks for, beside one that
+// converts; in each language.
+TEST_F(ConvertingFormEngineTest, EveryQueuedFileEndsWithItsFateInTheList)
+{
+    struct TCase {
+        const char* Language;
+        const char* Finished;
+        const char* Failed;
+    };
+    const TCase cases[] = {{"English.lng", "Finish", "Error"}, {"German.lng", "Fertig", "Fehler"}};
+    for (const TCase& c : cases) {
+        environment.UseLanguage(c.Language);
+        TempFolder folders;
+        const std::string blocker = folders.Path() + "file";
+        std::ofstream(blocker) << "not a folder";
+        TToBeConvertedFileList files;
+        files.Add(Source("tone.wav", "a.wav"), ShippedProfile("MP3.xml"));
+        files.Add(Source("text.txt", "notes.txt"), ShippedProfile("MP3.xml"));
+        files.Add(SourceFrom(SilentClip(), "b.mp4"), ShippedProfile("MP3.xml"));
+        TToBeConvertedFileList blocked;
+        blocked.Add(Source("tone.wav", "c.wav"), ShippedProfile("MP3.xml"));
+        TConversionSettings unwritable = Settings();
+        unwritable.OutputPath = [blocker] { return blocker + "/out/"; };
+        const struct {
+            TToBeConvertedFileList& Files;
+            TConversionSettings Settings;
+            std::vector<const char*> States;
+        } runs[] = {{files, Settings(), {c.Finished, c.Failed, c.Failed}}, {blocked, unwritable, {c.Failed}}};
+        for (const auto& run : runs) {
+            TConvertingForm form(run.Files, &owner, TMediaEncoderAdapter::Create(), run.Settings);
+            form.show();
+            QTRY_VERIFY_WITH_TIMEOUT(Button(form, "btnResumePause")->isHidden(), 120000);
+            ASSERT_EQ(RowCount(form), static_cast<int>(run.States.size())) << c.Language;
+            const QAbstractItemModel* model = List(form)->model();
+            for (int line = 0; line < RowCount(form); ++line) {
+                EXPECT_EQ(State(form, line), run.States[static_cast<size_t>(line)]) << c.Language << line;
+                // A failed file's tip says why; a finished one's is its output.
+                const QString tip = model->data(model->index(line, 3), Qt::ToolTipRole).toString();
+                EXPECT_FALSE(tip.isEmpty()) << c.Language << line;
+                EXPECT_EQ(TFileUtils::FileExists(tip.toStdString()), State(form, line) == c.Finished)
+                    << c.Language << line;
+            }
+        }
+    }
+    EXPECT_TRUE(dialogs->Messages.empty());
+}
+
 TEST_F(ConvertingFormEngineTest, APausedRunGoesOnToACompleteOutput)
 {
     list.Add(SourceFrom(MovieClip(30), "a.mkv"), ShippedProfile("MP4.xml"));
@@ -130,6 +183,56 @@ TEST_F(ConvertingFormEngineTest, CancellingHalfWayStopsTheTasksAndLeavesNoOutput
     EXPECT_TRUE(fs::is_empty(out.Path()));
     for (const auto& [file, stamp] : stamps)
         EXPECT_EQ(Stamp(file), stamp) << file;
+}
+
+// Two tasks at once: both rows run side by side, pause holds both, and a
+// resumed run converts every file completely; the bar never goes back. A
+// second run is cancelled while both tasks run, and leaves no output.
+TEST_F(ConvertingFormEngineTest, TwoTasksAtOnceRunPauseResumeAndCancelTogether)
+{
+    TConversionSettings settings = Settings();
+    const TSchedule schedule = ChooseSchedule(3, 2, 2);
+    settings.Jobs = schedule.Jobs;
+    settings.CodecThreads = schedule.CodecThreads;
+    ASSERT_EQ(settings.Jobs, 2);
+    const auto running = [](const QWidget& form, int line) { return State(form, line).endsWith('%'); };
+    const auto bothRunning = [&](const QWidget& form) { return running(form, 0) && running(form, 1); };
+    for (const char* name : {"a.mkv", "b.mkv", "c.mkv"})
+        list.Add(SourceFrom(MovieClip(12), name), ShippedProfile("MP4.xml"));
+    {
+        TConvertingForm form(list, &owner, TMediaEncoderAdapter::Create(), settings);
+        std::vector<int> positions;
+        QObject::connect(Bar(form), &QProgressBar::valueChanged, &form, [&](int value) { positions.push_back(value); });
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(bothRunning(form), 120000);
+        EXPECT_EQ(State(form, 2), "Wait");
+        QPushButton* pause = Button(form, "btnResumePause");
+        Click(pause);
+        ASSERT_EQ(pause->text(), "Resume");
+        QTest::qWait(200);  // reports already on their way
+        const QStringList held{State(form, 0), State(form, 1)};
+        QTest::qWait(300);
+        EXPECT_EQ((QStringList{State(form, 0), State(form, 1)}), held);
+        Click(pause);
+        QTRY_VERIFY_WITH_TIMEOUT(Ended(form), 120000);
+        for (int line = 0; line < 3; ++line)
+            EXPECT_EQ(State(form, line), "Finish") << line;
+        EXPECT_EQ(Bar(form)->value(), Bar(form)->maximum());
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+            EXPECT_GT(Seconds(out.Path() + name), 11.5) << name;
+    }
+    TempFolder second;
+    settings.OutputPath = [folder = second.Path()] { return folder; };
+    {
+        TConvertingForm form(list, &owner, TMediaEncoderAdapter::Create(), settings);
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(bothRunning(form), 120000);
+        dialogs->MessageAnswers.push_back(QMessageBox::Yes);
+        Click(Button(form, "btnCancel"));
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_TRUE(fs::is_empty(second.Path()));
 }
 
 TEST_F(ConvertingFormEngineTest, StartConvertOpensTheWindowModallyOverItsOwner)

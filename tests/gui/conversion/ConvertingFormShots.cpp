@@ -1,11 +1,12 @@
 // Screenshots of the conversion window during and after a real run, for a
 // look at the layout in a language:
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests-bin/convoy_convertingform_shots <folder> German.lng
+//   tests/gui/support/run-on-desktop.sh build/tests-bin/convoy_convertingform_shots <folder> German.lng
 //
-// writes <folder>/converting-<language>-running.png and -ended.png (the
-// window), and the same with -screen (the whole screen). Not a test: it runs
-// on the display it is given and never switches the machine off.
+// writes <folder>/converting-<language>-running.png (two files converting
+// side by side, one failed), -paused.png and -ended.png (the window), and
+// the same with -screen (the whole screen). Not a test: it runs on the
+// display it is given and never switches the machine off.
 #include "ScreenshotProgram.h"
 #include "conversion/ConversionSettings.h"
 #include "conversion/MediaEncoderAdapter.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -53,22 +55,25 @@ int ShootConversion(const TScreenshots& shots)
                                             "-c:a", "libvorbis", "-shortest"};
     const std::vector<std::string> silent = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2",
                                              "-c:v", "mpeg4"};
+    const std::vector<std::string> none;
     TToBeConvertedFileList list;
     const struct {
         const char* Name;
         const std::vector<std::string>& Arguments;
         const char* Profile;
     } files[] = {
-        {"Morning interview.wav", tone, "MP3.xml"},
-        {"Birthday.wav", tone, "OGG.xml"},
-        {"Holiday on the coast, part one.mkv", movie, "MP4.xml"},
         {"Film without sound.mp4", silent, "MP3.xml"},
-        {"Evening news.wav", tone, "FLAC.xml"},
+        {"Morning interview.wav", tone, "MP3.xml"},
+        {"Holiday on the coast, part one.mkv", movie, "MP4.xml"},
         {"Concert.mkv", movie, "AVI-DivX.xml"},
+        {"Evening news.wav", tone, "FLAC.xml"},
+        {"Notes.txt", none, "MP3.xml"},  // not media at all
     };
     for (const auto& file : files) {
         const std::string source = in.Path() + file.Name;
-        if (!MakeMediaFile(source, file.Arguments)) {
+        if (file.Arguments.empty())
+            std::ofstream(source) << "shopping list\n";
+        else if (!MakeMediaFile(source, file.Arguments)) {
             std::cerr << "cannot make " << source << '\n';
             return 1;
         }
@@ -84,14 +89,20 @@ int ShootConversion(const TScreenshots& shots)
     settings.OutputPath = [folderName = out.Path()] { return folderName; };
     settings.OpenOutputFolder = false;
     settings.ShutDown = false;
+    settings.Jobs = 2;  // two files side by side
     TConvertingForm form(list, &owner, TMediaEncoderAdapter::Create(), std::move(settings));
     form.show();
-    if (!ServeEventsUntil([&] { return State(form, 2).endsWith('%') && State(form, 2).chopped(1).toInt() >= 20; },
-                          300000)) {
-        std::cerr << "the third file never got under way\n";
+    const auto underWay = [&](int row) { return State(form, row).endsWith('%') && State(form, row).chopped(1).toInt() >= 5; };
+    if (!ServeEventsUntil([&] { return underWay(2) && underWay(3); }, 300000)) {
+        std::cerr << "the two films never got under way together\n";
         return 1;
     }
     shots.Shoot(form, "running");
+    auto* pause = form.findChild<QPushButton*>(QStringLiteral("btnResumePause"));
+    pause->click();
+    ServeEvents(500);
+    shots.Shoot(form, "paused");
+    pause->click();
     const auto ended = [&] { return !form.findChild<QPushButton*>(QStringLiteral("btnResumePause"))->isVisible(); };
     if (!ServeEventsUntil(ended, 600000)) {
         std::cerr << "the run did not end\n";

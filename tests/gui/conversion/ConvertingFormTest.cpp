@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
@@ -19,7 +20,7 @@ TEST_F(ConvertingFormTest, TheWindowShowsEveryQueuedFileAndStartsOnceWhenShown)
     picture.fill(Qt::red);
     owner.setWindowIcon(QIcon(picture));
     list.Add(Source("tone.wav", "a.wav"), ShippedProfile());
-    list.Add(Source("text.txt", "notes.txt"), ShippedProfile());  // not media: no row
+    list.Add(Source("text.txt", "notes.txt"), ShippedProfile());  // not media: a row without a task
     list.Add(Source("av.mp4", "b.mp4"), ShippedProfile("AVI-DivX.xml"));
     auto form = MakeForm();
 
@@ -28,9 +29,10 @@ TEST_F(ConvertingFormTest, TheWindowShowsEveryQueuedFileAndStartsOnceWhenShown)
     EXPECT_EQ(form->parentWidget(), &owner);
     EXPECT_GE(form->width(), 591);
     EXPECT_GE(form->height(), 323);
-    ASSERT_EQ(RowCount(*form), 2);
+    ASSERT_EQ(RowCount(*form), 3);
     EXPECT_EQ(Row(*form, 0), (QStringList{"a.wav", "00:00:01", "MP3", "Wait"}));
-    EXPECT_EQ(Row(*form, 1), (QStringList{"b.mp4", "00:00:02", "DivX", "Wait"}));
+    EXPECT_EQ(Row(*form, 1), (QStringList{"notes.txt", "", "MP3", "Error"}));
+    EXPECT_EQ(Row(*form, 2), (QStringList{"b.mp4", "00:00:02", "DivX", "Wait"}));
     const QHeaderView* header = List(*form)->header();
     const QStringList captions{"Name", "Duration", "Target", "State"};
     const int widths[] = {250, 80, 80, 120};
@@ -65,12 +67,15 @@ TEST_F(ConvertingFormTest, TheWindowShowsEveryQueuedFileAndStartsOnceWhenShown)
 
 TEST_F(ConvertingFormTest, StatesAndTheBarFollowTheEventsOfTheTasks)
 {
+    // A file without a task heads the list: the tasks' events go to the
+    // lines below it, and its length counts nowhere.
+    list.Add(Source("text.txt", "notes.txt"), ShippedProfile());
     list.Add(Source("tone.wav", "a.wav"), ShippedProfile());     // 1500 ms
     list.Add(Source("raw.h264", "b.h264"), ShippedProfile());    // length unknown
     list.Add(Source("tone.flac", "c.flac"), ShippedProfile());   // 1000 ms
     auto form = MakeForm();
-    ASSERT_EQ(RowCount(*form), 3);
-    EXPECT_EQ(Cell(*form, 1, 1), "00:00:00");
+    ASSERT_EQ(RowCount(*form), 4);
+    EXPECT_EQ(Cell(*form, 2, 1), "00:00:00");
     form->show();
     QTRY_VERIFY(fake->Started);
     // Every change reaches the list on this thread.
@@ -98,15 +103,15 @@ TEST_F(ConvertingFormTest, StatesAndTheBarFollowTheEventsOfTheTasks)
     };
     for (const TCase& c : cases) {
         OnOtherThread([&] { fake->Progress(c.Index, c.Current, c.Total); });
-        EXPECT_EQ(State(*form, c.Index), c.State) << c.Title;
+        EXPECT_EQ(State(*form, c.Index + 1), c.State) << c.Title;
         EXPECT_EQ(Bar(*form)->value(), c.Position) << c.Title;
     }
     OnOtherThread([&] { fake->Terminate(1, true, ""); });  // counts its probe length: 0
-    EXPECT_EQ(State(*form, 1), "Finish");
+    EXPECT_EQ(State(*form, 2), "Finish");
     EXPECT_EQ(Bar(*form)->value(), at(2399));
     OnOtherThread([&] { fake->Terminate(2, false, "Error while decoding stream #0.0 (audio)"); });
-    EXPECT_EQ(State(*form, 2), "Error");
-    EXPECT_EQ(List(*form)->model()->data(List(*form)->model()->index(2, 3), Qt::ToolTipRole).toString(),
+    EXPECT_EQ(State(*form, 3), "Error");
+    EXPECT_EQ(List(*form)->model()->data(List(*form)->model()->index(3, 3), Qt::ToolTipRole).toString(),
               "Error while decoding stream #0.0 (audio)");
     EXPECT_EQ(Bar(*form)->value(), at(2399));  // a failed file keeps its share
     OnOtherThread([&] { fake->Terminate(0, true, ""); });
@@ -116,7 +121,54 @@ TEST_F(ConvertingFormTest, StatesAndTheBarFollowTheEventsOfTheTasks)
     EXPECT_EQ(Bar(*form)->value(), at(2400));
     EXPECT_LT(Bar(*form)->value(), max);
     EXPECT_EQ(Button(*form, "btnCancel")->text(), "Exit");
+    EXPECT_EQ(State(*form, 0), "Error");
     EXPECT_TRUE(allOnGuiThread);
+}
+
+TEST_F(ConvertingFormTest, TheBarShowsItsPercentageTheTimesAndPauseShowAndAFinishedFileLeadsToItsOutput)
+{
+    list.Add(Source("tone.wav", "a.wav"), ShippedProfile());   // 1500 ms
+    list.Add(Source("tone.flac", "b.flac"), ShippedProfile()); // 1000 ms
+    auto form = MakeForm();
+    const auto label = [&](const char* name) { return form->findChild<QLabel*>(QString::fromLatin1(name)); };
+    form->show();
+    QTRY_VERIFY(fake->Started);
+    EXPECT_EQ(Bar(*form)->text(), "0%");
+    EXPECT_TRUE(label("lblElapsed")->text().startsWith("Elapsed: 00:00:0"));
+    EXPECT_EQ(label("lblTimeLeft")->text(), "Time left: \u2013");  // not known yet
+    EXPECT_FALSE(label("lblPaused")->isVisible());
+
+    OnOtherThread([&] { fake->Progress(0, 750, 1500); });
+    EXPECT_EQ(Bar(*form)->text(), "30%");
+    QPushButton* pause = Button(*form, "btnResumePause");
+    Click(pause);
+    EXPECT_TRUE(label("lblPaused")->isVisible());
+    EXPECT_EQ(label("lblPaused")->text(), "Paused");
+    Click(pause);
+    EXPECT_FALSE(label("lblPaused")->isVisible());
+
+    // A finished file tells where its output is and shows it on a
+    // double-click; others do nothing.
+    OnOtherThread([&] { fake->Terminate(0, true, ""); });
+    const QAbstractItemModel* model = List(*form)->model();
+    const std::string output = out.Path() + "a.mp3";
+    EXPECT_EQ(model->data(model->index(0, 2), Qt::ToolTipRole).toString().toStdString(), output);
+    for (int line : {1, 0}) {
+        const QRect cell = List(*form)->visualRect(model->index(line, 0));
+        QTest::mouseClick(List(*form)->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(List(*form)->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    EXPECT_EQ(desktop.Requests, (std::vector<std::string>{"show " + output}));
+    auto* show = form->findChild<QAction*>(QStringLiteral("actShowInFolder"));
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text(), "Show in folder");
+
+    OnOtherThread([&] {
+        fake->Terminate(1, true, "");
+        fake->EndOfRun();
+    });
+    EXPECT_EQ(Bar(*form)->text(), "100%");
+    EXPECT_EQ(label("lblTimeLeft")->text(), "Time left: 00:00:00");
 }
 
 TEST_F(ConvertingFormTest, WithoutAnyKnownLengthTheBarStandsAtItsEndFromTheFirstReport)
@@ -227,7 +279,8 @@ TEST_F(ConvertingFormTest, ARunWithNothingToConvertEndsAtOnceAndOffersExit)
     TOptions::Instance().SetShutDownComputerAfterConversion(true);
     list.Add(Source("text.txt", "notes.txt"), ShippedProfile());
     auto form = MakeForm();
-    EXPECT_EQ(RowCount(*form), 0);
+    ASSERT_EQ(RowCount(*form), 1);
+    EXPECT_EQ(State(*form, 0), "Error");
     form->show();
     QTRY_COMPARE(Button(*form, "btnCancel")->text(), QString("Exit"));
     EXPECT_FALSE(Button(*form, "btnResumePause")->isVisible());
@@ -248,11 +301,11 @@ TEST_F(ConvertingFormTest, MinimizingTakesTheProgramDownAndRestoringTheOwnerBrin
         form->showMinimized();
         QTRY_VERIFY(form->isHidden());
         EXPECT_TRUE(owner.isMinimized());
-        EXPECT_FALSE(form->isMinimized());
         // Still inside the window's modal loop: it waits for the owner.
         QTimer::singleShot(0, form.get(), [&] {
             owner.showNormal();
             QTRY_VERIFY(form->isVisible());
+            EXPECT_FALSE(form->isMinimized());
             EXPECT_EQ(QApplication::activeModalWidget(), form.get());
             backWhileModal = true;
             OnOtherThread([&] {
@@ -374,6 +427,13 @@ TEST_F(ConvertingFormTest, TheGermanWindowIsTranslatedThroughoutAndNothingIsClip
     Click(pause);
     EXPECT_EQ(pause->text(), "Fortsetzen");
     EXPECT_TRUE(fits(pause));
+    const auto* paused = form->findChild<QLabel*>(QStringLiteral("lblPaused"));
+    EXPECT_EQ(paused->text(), "Angehalten");
+    EXPECT_TRUE(paused->isVisible());
+    for (const char* name : {"lblElapsed", "lblTimeLeft", "lblPaused"})
+        EXPECT_TRUE(fits(form->findChild<QLabel*>(QString::fromLatin1(name)))) << name;
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("lblElapsed"))->text().startsWith("Vergangen: "));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("lblTimeLeft"))->text().startsWith("Verbleibend: "));
     Click(pause);
     OnOtherThread([&] {
         fake->Terminate(0, true, "");

@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "conversion/ConversionSchedule.h"
 #include "gui/options/OptionsForm.h"
 #include "util/IniFile.h"
 
@@ -54,7 +55,7 @@ TEST(OptionsForm, ShowsTheSettingsAndOKWritesThemBackUnchanged)
     }));
     EXPECT_FALSE(shownCheck);
     EXPECT_EQ(shownAction, "Overwrite");
-    EXPECT_EQ(size, QSize(380, 264));
+    EXPECT_EQ(size, QSize(380, 322));
     EXPECT_EQ(Stored("CheckForUpdatesAtStartup"), "0");
     EXPECT_EQ(Stored("DestFileExistAction"), "1");
 
@@ -64,6 +65,30 @@ TEST(OptionsForm, ShowsTheSettingsAndOKWritesThemBackUnchanged)
     EXPECT_TRUE(RunOptions([](TOptionsForm& form) { Click(form, "btnOK"); }));
     EXPECT_EQ(Stored("CheckForUpdatesAtStartup"), "1");
     EXPECT_EQ(Stored("DestFileExistAction"), "0");
+    EXPECT_EQ(Stored("SimultaneousConversions"), "0");
+}
+
+TEST(OptionsForm, SimultaneousConversionsAreAutomaticOrOneToTheCores)
+{
+    const int cores = AvailableCores();
+    const std::vector<std::pair<int, QString>> cases = {
+        {0, "Automatic"}, {1, "1"}, {-3, "Automatic"}, {cores + 5, QString::number(cores)}};
+    for (const auto& [stored, shown] : cases) {
+        TGuiTestEnvironment environment;
+        TOptions::Instance().SetSimultaneousConversions(stored);
+        TOptionsForm form(nullptr);
+        const auto* combo = form.findChild<QComboBox*>("cbSimultaneousConversions");
+        EXPECT_EQ(combo->count(), cores + 1);
+        EXPECT_EQ(combo->currentText(), shown) << stored;
+        EXPECT_GE(form.height(), form.sizeHint().height());
+    }
+    TGuiTestEnvironment environment;
+    EXPECT_TRUE(RunOptions([](TOptionsForm& form) {
+        form.findChild<QComboBox*>("cbSimultaneousConversions")->setCurrentIndex(1);
+        Click(form, "btnOK");
+    }));
+    EXPECT_EQ(Stored("SimultaneousConversions"), "1");
+    EXPECT_EQ(TOptions::Instance().SimultaneousConversions(), 1);
 }
 
 TEST(OptionsForm, CancelStoresNothing)
@@ -104,4 +129,6 @@ TEST(OptionsForm, IsTranslated)
     EXPECT_EQ(form.findChild<QComboBox*>("cbDestFileExistAction")->itemText(1), "\xC3\x9C" "berschreiben");
     EXPECT_EQ(form.findChild<QWidget*>("cbDestFileExistAction")->accessibleName(),
               "Wenn die Ausgabedatei existiert:");
+    EXPECT_EQ(form.findChild<QComboBox*>("cbSimultaneousConversions")->itemText(0), "Automatisch");
+    EXPECT_GE(form.height(), form.sizeHint().height());
 }
