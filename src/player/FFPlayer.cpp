@@ -230,10 +230,10 @@ TFFPlayer::TReport TFFPlayer::ComputeReport()
             position = duration;
     }
     // The end is reported once each time it is reached; having played
-    // everything, the file is at its end whatever its clocks say (a file
-    // with nothing to decode stays at 0).
+    // everything, the file is at its end whatever its clocks say. A file
+    // with nothing that decodes stays where it started.
     const bool ended = !playback.IsCaptureDevice() && playback.Ended();
-    if (ended && duration > 0)
+    if (ended && duration > 0 && playback.PlayedSinceStart())
         position = duration;
     report.End = ended && !FEndReported;
     FEndReported = ended;
@@ -389,6 +389,8 @@ void TFFPlayer::Resume()
         if (!FPlayback || !FPlayback->Paused())
             return;
         FPlayback->TogglePause();
+        // Resumed at its end, the file reaches its end again.
+        FEndReported = false;
     }
     DeliverState(psResume);
 }

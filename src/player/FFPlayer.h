@@ -84,5 +84,5 @@ private:
     IPlayerDisplay* FDisplay = nullptr;
     TAVProbe FProbe;
     bool FSDLInitialised = false;
-    bool FEndReported = false;  // play thread, under FEndLock
+    bool FEndReported = false;  // under FEndLock
 };

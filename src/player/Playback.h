@@ -110,6 +110,8 @@ public:
     // Everything of the file has been played: the input ended and the
     // decoders and queues are empty.
     bool Ended() const;
+    // A picture was shown or sound played since the current start point.
+    bool PlayedSinceStart() const;
 
 private:
     // Read thread (Playback.cpp)

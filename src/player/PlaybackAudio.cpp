@@ -122,6 +122,7 @@ void TPlaybackAudio::ResetLocked(double start, TState state)
     FInputEnded = false;
     FDrainSent = false;
     FRanDry = false;
+    FPlayed = false;
     FDecoderDrained = true;
     FBuffer.clear();
     FIndex = 0;
@@ -147,6 +148,12 @@ bool TPlaybackAudio::RanDry() const
 {
     std::lock_guard guard(FLock);
     return FRanDry;
+}
+
+bool TPlaybackAudio::Played() const
+{
+    std::lock_guard guard(FLock);
+    return FPlayed;
 }
 
 void TPlaybackAudio::Release()
@@ -211,8 +218,10 @@ void TPlaybackAudio::Hand(uint8_t* buffer, int length)
         FIndex += static_cast<size_t>(count);
     }
     FLastHandedBytes = filled;
-    if (filled > 0)
+    if (filled > 0) {
+        FPlayed = true;
         SetState(TState::Running);
+    }
     else if (FInputEnded && FDrainSent && FDecoderDrained && FPackets.Count() == 0)
         SetState(TState::Ended);
     if (filled < length && FState != TState::Ended)

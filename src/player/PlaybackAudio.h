@@ -90,6 +90,8 @@ public:
     bool RanDry() const;
     // Any thread: a held sound starts.
     void Release();
+    // Sound was handed to the device since the last start point.
+    bool Played() const;
     TState State() const;
 
     // The sound stream; null while closed.
@@ -140,6 +142,7 @@ private:
     bool FInputEnded = false;
     bool FDrainSent = false;  // the decoder was told the stream ended
     bool FRanDry = false;
+    bool FPlayed = false;
     TFramePtr FFrame;
     std::vector<uint8_t> FBuffer;
     size_t FIndex = 0;

@@ -98,12 +98,14 @@ void TPlayback::VideoThread()
         FVideoDecoder.Decode(packet, frame.get(), [&](AVFrame* picture) {
             if (failed)
                 return;
+            // A picture without a time follows the one before; a picture at
+            // 0 has a time (after a seek the clock stands at the target).
             const int64_t stamp = picture->best_effort_timestamp;
-            double pts = stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * timeBase;
-            if (pts != 0)
+            double pts = FVideoDecodeClock;
+            if (stamp != AV_NOPTS_VALUE) {
+                pts = static_cast<double>(stamp) * timeBase;
                 FVideoDecodeClock = pts;
-            else
-                pts = FVideoDecodeClock;
+            }
             FVideoDecodeClock += frameDuration + picture->repeat_pict * frameDuration * 0.5;
             // Decoded only to reach the start point: the picture that shows
             // at the start point is the first one kept.
@@ -172,6 +174,16 @@ bool TPlayback::Ended() const
         epoch = FEpoch;
     }
     return FVideoEndedEpoch == epoch && !FPending.Frame && FPictures.Empty();
+}
+
+bool TPlayback::PlayedSinceStart() const
+{
+    int epoch = 0;
+    {
+        std::lock_guard guard(FClockLock);
+        epoch = FEpoch;
+    }
+    return (FVideoStream && FShownEpoch == epoch) || (HasAudio() && FAudio.Played());
 }
 
 bool TPlayback::Refresh()
