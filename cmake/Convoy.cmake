@@ -13,6 +13,7 @@ if(CONVOY_WERROR)
 endif()
 
 set_property(GLOBAL PROPERTY CONVOY_CORE_TARGETS "")
+set_property(GLOBAL PROPERTY CONVOY_LIBRARY_TARGETS "")
 
 # convoy_core_library(name SOURCES ... [DEPS ...])
 # A GUI-free library: it may use Qt Core (strings, collation) but never Qt
@@ -24,6 +25,7 @@ function(convoy_core_library name)
   target_compile_options(${name} PRIVATE ${CONVOY_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY CONVOY_CORE_TARGETS ${name})
+  set_property(GLOBAL APPEND PROPERTY CONVOY_LIBRARY_TARGETS ${name})
 endfunction()
 
 # convoy_gui_library(name SOURCES ... [DEPS ...]): may use Qt Widgets.
@@ -34,6 +36,7 @@ function(convoy_gui_library name)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE ${CONVOY_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Qt6::Widgets PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY CONVOY_LIBRARY_TARGETS ${name})
 endfunction()
 
 # convoy_test(name [OWN_MAIN] SOURCES ... DEPS ...): one GoogleTest program
@@ -96,5 +99,41 @@ function(convoy_check_core_layering)
     if("Qt6::Widgets" IN_LIST links OR "Qt::Widgets" IN_LIST links)
       message(FATAL_ERROR "Core library ${core} must not depend on Qt Widgets")
     endif()
+  endforeach()
+endfunction()
+
+# convoy_check_layer_order(layers): fails the configure step when a folder
+# under src/ builds more than one library, or is missing from `layers` (the
+# folders lowest first, window families as "gui/<feature>"), or when a library
+# links one of a folder after its own.
+function(_convoy_layer_index target layers out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/src" "${dir}")
+  list(FIND layers "${folder}" index)
+  if(index LESS 0)
+    message(FATAL_ERROR "src/${folder} (library ${target}) is not in the layer list")
+  endif()
+  set(${out} ${index} PARENT_SCOPE)
+endfunction()
+
+function(convoy_check_layer_order layers)
+  get_property(libraries GLOBAL PROPERTY CONVOY_LIBRARY_TARGETS)
+  set(owners "")
+  foreach(library IN LISTS libraries)
+    _convoy_layer_index(${library} "${layers}" index)
+    if(index IN_LIST owners)
+      list(GET layers ${index} folder)
+      message(FATAL_ERROR "src/${folder} builds more than one library (${library})")
+    endif()
+    list(APPEND owners ${index})
+    get_target_property(deps ${library} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(dep IN_LIST libraries)
+        _convoy_layer_index(${dep} "${layers}" dep_index)
+        if(dep_index GREATER index)
+          message(FATAL_ERROR "${library} links ${dep}, a library of a higher layer")
+        endif()
+      endif()
+    endforeach()
   endforeach()
 endfunction()

@@ -7,7 +7,7 @@
 #include "probe/AVProbe.h"
 #include "profiles/FFmpegProfile.h"
 #include "profiles/Profile.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -43,7 +43,7 @@ vol=$200\naspect=1.7777\nvfilters=scale=160:120
 metadata=title=Tone\ntimestamp=now\nrecording_time=2000
 TEXT
   # Every option the engine knows, once as a seed and as a dictionary.
-  names=$(grep -o 'CONVOY_OPTION("[^"]*")' "$source_dir/src/engine/FFmpegOptions.cpp" | cut -d'"' -f2)
+  names=$(grep -o 'CONVOY_OPTION("[^"]*")' "$source_dir/src/engine/OptionHandlers.cpp" | cut -d'"' -f2)
   for name in $names; do
     [ "$name" = vhook ] || printf '%s=1\n' "$name"
   done > "$folder/every-option"

@@ -1,6 +1,6 @@
 #include "app/Affiliate.h"
 
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 #include "util/FileUtils.h"
 #include "util/IniFile.h"
 

@@ -1,5 +1,4 @@
-// The identity texts of TAppInfo; the folders are in AppInfo.cpp.
-#include "app/AppInfo.h"
+#include "app/AppIdentity.h"
 
 #include "app/Local.h"
 #include "i18n/OvxMessages.h"

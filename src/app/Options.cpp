@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
-#include "app/AppInfo.h"
+#include "app/AppIdentity.h"
+#include "appdirs/AppFolders.h"
 #include "util/FileUtils.h"
 
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "cli/ConvertCommand.h"
 
 #include "app/Options.h"
-#include "app/ToBeConvertedFile.h"
 #include "cli/CliCommand.h"
 #include "cli/ConvertOptions.h"
 #include "cli/ConvertReport.h"
@@ -10,6 +9,7 @@
 #include "cli/VerifyQueue.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/MediaEncoderAdapter.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "i18n/OvxMessages.h"
 #include "i18n/lxMultiLang.h"
 #include "probe/CustomAVProbe.h"

@@ -1,12 +1,12 @@
 #include "cli/DryRun.h"
 
-#include "app/ToBeConvertedFile.h"
 #include "cli/CliCommand.h"
 #include "cli/ConvertOptions.h"
 #include "cli/ConvertReport.h"
 #include "cli/NotingEncoder.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputSizeEstimate.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "profiles/Profile.h"
 #include "util/FileUtils.h"
 

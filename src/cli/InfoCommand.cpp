@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include "appdirs/AppFolders.h"
 #include "media/FFmpegLoader.h"
 #include "probe/MediaUtils.h"
 
@@ -111,7 +112,7 @@ int RunInfoCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "usage: convoy-cli info FILE...\n";
         return CliExitUsage;
     }
-    const auto probe = TMediaUtils::CreateProbe();
+    const auto probe = TMediaUtils::CreateProbe(TAppInfo::LibraryFolder());
     int exitCode = CliExitSuccess;
     for (const std::string& fileName : args) {
         QJsonObject object;

@@ -1,8 +1,8 @@
 #include "conversion/ConversionRun.h"
 
 #include "app/Options.h"
-#include "app/ToBeConvertedFile.h"
 #include "conversion/OvxConversionUtils.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "i18n/OvxMessages.h"
 #include "probe/AVProbe.h"
 #include "profiles/Profile.h"

@@ -1,7 +1,7 @@
 #include "conversion/ConversionSettings.h"
 
-#include "app/AppInfo.h"
 #include "app/Options.h"
+#include "appdirs/AppFolders.h"
 #include "probe/AVProbe.h"
 #include "profiles/FFmpegProfile.h"
 

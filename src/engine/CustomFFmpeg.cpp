@@ -1,7 +1,9 @@
 #include "engine/CustomFFmpeg.h"
 
 #include "engine/FFmpegException.h"
+#include "engine/OptionHandlers.h"
 #include "engine/OptionValues.h"
+#include "engine/TranscodeRun.h"
 #include "media/EntryPoints.h"
 #include "media/FFmpegLoader.h"
 
@@ -21,6 +23,49 @@ TEngineLogFunction TCustomFFmpeg::LogFunction()
 TCustomFFmpeg::~TCustomFFmpeg()
 {
     FreeMediaResources();
+}
+
+TOptionHandlers TCustomFFmpeg::OptionHandlers()
+{
+    return TOptionHandlers(*this, FSettings, LogFunction());
+}
+
+void TCustomFFmpeg::ApplyOptionText(const std::string& text, TOptionPhase phase)
+{
+    OptionHandlers().ApplyText(text, phase);
+}
+
+void TCustomFFmpeg::SetOption(const std::string& name, const std::string& value)
+{
+    OptionHandlers().Set(name, value);
+}
+
+void TCustomFFmpeg::ApplyPreset(const std::string& option, const std::string& preset)
+{
+    OptionHandlers().ApplyPreset(option, preset);
+}
+
+TStringList TCustomFFmpeg::OptionNames()
+{
+    return TOptionHandlers::Names();
+}
+
+TStringList TCustomFFmpeg::BuiltInPresetNames()
+{
+    return TOptionHandlers::BuiltInPresetNames();
+}
+
+bool TCustomFFmpeg::Transcode()
+{
+    // A run started while its component is paused waits before it writes
+    // anything; stopped meanwhile, it leaves nothing behind.
+    FControl.WaitWhilePaused();
+    if (FControl.StopRequested())
+        return false;
+    TTranscodeRun run(TRunParts{*this, Callbacks, FSettings, FGenericOptions, FMedia, FPreprocessor, FPreview,
+                                FPreviewFlags, FControl, FLastErrMsg, FProgressInterval, FTotalOutputDuration,
+                                LogFunction()});
+    return run.Run();
 }
 
 void TCustomFFmpeg::Reset()

@@ -1,27 +1,32 @@
 #pragma once
 
-// The transcoding engine of one task: its settings and the options that
-// change them. The input and output set-up, the run set-up, the transcode
-// loop and the engine's side of the audio and video paths build on this
-// class in files of their own. The paths themselves are classes of their
-// own, one per encoded output stream (TAudioPath, TVideoPath), beside the
-// task's picture pre-processing (TVideoPreprocessor) and preview
-// (TVideoPreview); decoding, scaling and resampling are the media binding's
+// The transcoding engine of one task: its settings, the options that change
+// them, the input and output set-up and the run. The options are applied by
+// TOptionHandlers (OptionHandlers.h, beside the option table); the input and
+// output set-up is this class's (FFmpegSetup.cpp, FFmpegStreams.cpp); each
+// run is a TTranscodeRun (TranscodeRun.h) that Transcode builds, runs and
+// drops, with the encoded streams' paths (TAudioPath, TVideoPath) beside
+// the task's picture pre-processing (TVideoPreprocessor) and preview
+// (TVideoPreview). Decoding, scaling and resampling are the media binding's
 // shared pieces (TDecoder, TPictureConverter, TAudioConverter).
+//
+// Threads: the settings, the options and the input and output set-up
+// belong to the thread that sets the task up, and a run to the thread that
+// calls Transcode; the two never overlap. Stop and pause (RequestStop,
+// SetPaused) and the preview flags may be changed by any thread while a run
+// is on.
 
 #include "engine/EngineLog.h"
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
 #include "engine/GenericOptions.h"
-#include "engine/OutputFile.h"
 #include "engine/Previewer.h"
+#include "engine/RunControl.h"
 #include "engine/VideoPreprocessor.h"
 #include "engine/VideoPreview.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,7 @@ enum TOptionPhase {
 };
 
 class TCustomFFmpeg;
+class TOptionHandlers;
 
 // The progress values of one report (milliseconds, bytes, kbit/s).
 struct TProgressValues {
@@ -111,31 +117,37 @@ public:
     // FFmpegException for the others.
     bool OpenInputFile(const std::string& fileName);
     int OpenOutputFile(const std::string& fileName);
+    // A stream of the current settings for the last output file (the
+    // "newvideo" family).
+    void AddNewStream(AVMediaType type);
     void CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasAudio, bool& hasSubtitle) const;
     // An empty name: id 0 and true.
     bool FindCodec(const std::string& name, AVMediaType type, bool encoder, AVCodecID& id);
     // Everything of the media set-up; removes what an incomplete run wrote.
     void FreeMediaResources();
     const std::string& LastErrMsg() const { return FLastErrMsg; }
-    int InputFileCount() const { return static_cast<int>(FInputFiles.size()); }
-    int OutputFileCount() const { return static_cast<int>(FOutputFiles.size()); }
-    AVFormatContext* InputContext(int index) const { return FInputFiles.at(static_cast<size_t>(index)).Context.get(); }
-    AVFormatContext* OutputContext(int index) const { return FOutputFiles.at(static_cast<size_t>(index)).get(); }
+    int InputFileCount() const { return static_cast<int>(FMedia.InputFiles.size()); }
+    int OutputFileCount() const { return static_cast<int>(FMedia.OutputFiles.size()); }
+    AVFormatContext* InputContext(int index) const
+    {
+        return FMedia.InputFiles.at(static_cast<size_t>(index)).Context.get();
+    }
+    AVFormatContext* OutputContext(int index) const { return FMedia.OutputFiles.at(static_cast<size_t>(index)).get(); }
 
     // The run: run set-up, loop, flush, trailers and the final report.
     // Raises FFmpegException. Returns whether the run reached its end
     // without a stop request.
     bool Transcode();
     // Ends the transcode loop at its next packet (any thread).
-    void RequestStop();
-    bool StopRequested() const { return FStopRequested; }
-    void ClearStopRequest() { FStopRequested = false; }
+    void RequestStop() { FControl.RequestStop(); }
+    bool StopRequested() const { return FControl.StopRequested(); }
+    void ClearStopRequest() { FControl.ClearStopRequest(); }
     // A paused run waits at its next packet (a run not yet begun: before its
     // set-up), writing nothing, until resumed or stopped (any thread).
-    void SetPaused(bool paused);
-    bool Paused() const;
+    void SetPaused(bool paused) { FControl.SetPaused(paused); }
+    bool Paused() const { return FControl.Paused(); }
     // Closes the encoders, then the decoders, each under CodecLock.
-    void CloseCodecs();
+    void CloseCodecs() { FMedia.CloseCodecs(); }
 
     // Microseconds between two progress reports.
     void SetProgressInterval(int64_t microseconds) { FProgressInterval = microseconds; }
@@ -143,6 +155,7 @@ public:
     // lets the libraries choose.
     void SetThreadCount(int count) { FSettings.ThreadCount = count < 0 ? 0 : count; }
 
+    // The host's slots, called on the thread of the run.
     TEngineCallbacks Callbacks;
 
     // Video path
@@ -150,6 +163,8 @@ public:
     // milliseconds, separated by ","; kept sorted by their end.
     void SetHookRanges(const std::string& text) { FPreprocessor.SetHookRanges(text); }
     const std::vector<THookRange>& HookRanges() const { return FPreprocessor.HookRanges(); }
+    // Loads a frame hook; 0 on success.
+    int AddFrameHook(const TStringList& arguments) { return FPreprocessor.AddHook(arguments); }
     // Bit 0: preview window, bit 1: preview bitmaps (any thread).
     void SetPreviewFlags(int flags) { FPreviewFlags = flags; }
     int PreviewFlags() const { return FPreviewFlags; }
@@ -175,43 +190,34 @@ protected:
 
     void SetLogLevel(TEngineLogLevel level);
     // Returns at once unless paused; then when resumed or stopped.
-    void WaitWhilePaused();
-
-    // The output set-up: a stream of the current settings for an output file.
-    void AddVideoStream(AVFormatContext* file);
-    void AddAudioStream(AVFormatContext* file);
-    void AddSubtitleStream(AVFormatContext* file);
-    // The nearest channel layout and sample rate the encoder takes, where
-    // they are the source's.
-    void FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec);
-    // A copied cover picture stream.
-    void AddCoverStream(AVFormatContext* file);
-    // The video path: loads a frame hook; 0 on success.
-    int AddFrameHook(const TStringList& arguments) { return FPreprocessor.AddHook(arguments); }
-
-    TFFmpegSettings FSettings;
-    TGenericOptions FGenericOptions;
-    TEngineLogLevel FLogLevel = elInfo;
-    int64_t FTotalOutputDuration = -1;
-    std::string FLastErrMsg;
-    std::vector<TInputFileSetup> FInputFiles;
-    std::vector<TOutputContextPtr> FOutputFiles;
-    // Per output file, the file it writes: created when the run starts and
-    // given its name when the run completes.
-    std::vector<TOutputFile> FOutputTargets;
-    // Per output file, its streams in creation order.
-    std::vector<std::vector<TOutputStreamSetup>> FOutputStreams;
-    TRunState FRun;
-    int64_t FProgressInterval = 500000;
-    std::atomic<bool> FStopRequested{false};
-    // Bit 0: preview window, bit 1: preview bitmaps. Changed by the host's
-    // thread without a lock, read once per preview step.
-    std::atomic<int> FPreviewFlags{0};
+    void WaitWhilePaused() { FControl.WaitWhilePaused(); }
+    // The settings, for a host that sets what no option text names (the
+    // fields of its input and output records).
+    TFFmpegSettings& MutableSettings() { return FSettings; }
 
 private:
-    // Set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
+    // The engine's Log, for the parts that log on its behalf.
+    TEngineLogFunction LogFunction();
+    TOptionHandlers OptionHandlers();
+
+    // Input set-up (FFmpegSetup.cpp)
     void ClearInputSettings();
+    // The recorded format options and the forced decoders; false with
+    // LastErrMsg.
+    bool PrepareInputContext(AVFormatContext* context);
+    // The stream parameters; false with LastErrMsg.
+    bool FindStreamInfo(AVFormatContext* context, const std::string& fileName);
+    // Seeks to the start time; the timestamp sought.
+    int64_t SeekToStart(AVFormatContext* context);
+    void AddInputFile(TInputContextPtr context, int64_t startTimestamp, const std::string& libName);
     void SetUpInputStream(TInputFileSetup& file, AVStream* stream);
+    // A moving picture's size, shape, pixel format and frame rate become
+    // the settings'.
+    void TakeVideoSettings(AVStream* stream, const AVCodecContext* context);
+    void TakePictureShape(const AVStream* stream, const AVCodecContext* context);
+    void TakeFrameRate(AVStream* stream, const AVCodecContext* context);
+
+    // Output set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
     int FailOutput(const std::string& text);
     bool CheckFilterOptions();
     // Which streams a new output file of the format gets; false with
@@ -220,118 +226,42 @@ private:
     // Whether an input has a cover picture and the format keeps one.
     bool TakesCoverPicture(const AVOutputFormat* format) const;
     void SetOutputMetadata(AVFormatContext* file);
+    // The streams a new output file gets; the failure's text, empty when
+    // none.
+    std::string AddOutputStreams(AVFormatContext* file, bool video, bool audio, bool subtitle, bool cover);
+    // Takes the output file being set up out again; -1 with LastErrMsg.
+    int DropNewOutput(const std::string& text);
+    // The muxer's delay, preload, loop count and recorded options.
+    void SetMuxerOptions(AVFormatContext* file);
+    // A stream of the current settings for an output file.
+    void AddVideoStream(AVFormatContext* file);
+    void AddAudioStream(AVFormatContext* file);
+    void AddSubtitleStream(AVFormatContext* file);
+    // A copied cover picture stream.
+    void AddCoverStream(AVFormatContext* file);
+    // The nearest channel layout and sample rate the encoder takes, where
+    // they are the source's.
+    void FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec);
     TOutputStreamSetup& NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream);
     void SetUpVideoEncoding(AVFormatContext* file, AVStream* stream, TOutputStreamSetup& setup);
     void ApplyRCOverride(AVCodecContext* codec);
     const AVCodec* EncoderByNameOrGuess(AVFormatContext* file, const std::string& name, AVMediaType type);
 
-    // Run set-up (FFmpegRun.cpp)
-    void PrepareRun();
-    void BuildInputTables();
-    void CountOutputStreams();
-    void MapStreams();
-    int FindSource(const TOutputStream& ost, AVMediaType type) const;
-    void SetCopyParameters(TOutputStream& ost, const TInputStream& ist);
-    void SetEncodingParameters(TOutputStream& ost, TInputStream& ist);
-    void OpenPassLog(TOutputStream& ost, int position);
-    void OpenEncoders();
-    void SetSubtitleHeader(TOutputStream& ost);
-    void OpenDecoders();
-    void SetUpBitstreamFilters(TOutputStream& ost);
-    void MapMetadata();
-    // Creates the files the outputs write (before their headers).
-    void OpenOutputTargets();
-    // "<output file name>: <the system's reason>".
-    std::string WriteFailure(size_t fileIndex, int code) const;
-    void WriteHeaders();
-    void ReportMapping();
-    void ReleaseRun();
-    std::string DumpAndFail(int outputFile, const std::string& text);
+    TPrivateOptionOwners PrivateOptionOwners() const;
+    // The norm a target takes (FFmpegTarget.cpp).
+    int TargetNorm(const std::string& norm, const std::string& fallbackNorm);
 
-    // Loop and audio path (FFmpegTranscode.cpp, FFmpegAudio.cpp)
-    int ChooseInputFile(bool& limitReached);
-    void AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket* packet);
-    int ProcessPacket(TInputStream& ist, const AVPacket* packet);
-    void ProcessDecodedFrame(TInputStream& ist, AVFrame* frame);
-    void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* packet);
-    void EmulateRate(const TInputStream& ist) const;
-    // Where the output stream's sync input stream is: seconds since the start.
-    double SyncIpts(const TOutputStream& ost) const;
-    void SetUpAudioOutput(TOutputStream& ost);
-    void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
-    void EncodeAudioQueue(TOutputStream& ost, bool flushing);
-    void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle* subtitle, int64_t pts);
-    // Encodes one frame (null: flushes the encoder) and writes the packets;
-    // the bytes the encoder gave.
-    int EncodeFrame(TOutputStream& ost, AVFrame* frame);
-    // Takes the encoder's quality and per-plane errors from a packet's
-    // statistics into the stream; answers the picture type, or -1 when the
-    // packet carries no statistics.
-    static int TakeEncoderStats(TOutputStream& ost, const AVPacket* packet);
-    void FlushEncoders();
-    void WritePacket(TOutputStream& ost, AVPacket* packet);
-    // The packets through one bitstream filter.
-    std::vector<TPacketPtr> FilterPackets(TOutputStream& ost, AVBSFContext* filter, std::vector<TPacketPtr> packets);
-    void WriteOnePacket(TOutputStream& ost, AVPacket* packet);
-    void Report(bool isLast);
-    static std::string QPHistogramText(float quality);
-    std::string PSNRText(const TOutputStream& ost, bool isLast) const;
-    double OutputPosition(const TOutputStream& ost) const;
-    // Audio or video with a position at every moment: what progress and the
-    // "t" limit are measured by.
-    bool IsContinuouslyTimed(const TOutputStream& ost) const;
-
-    // Video path (FFmpegVideo.cpp; the parts in VideoPath, VideoPreprocessor
-    // and VideoPreview)
-    TEngineLogFunction LogFunction();
-    int ScalerFlags() const;
-    void SetUpVideoOutput(TOutputStream& ost, TInputStream& ist);
-    void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
-    void FlushVideoFilters(TOutputStream& ost, TInputStream& ist);
-    void DrainFilters(TOutputStream& ost, TInputStream& ist);
-    void VideoOutFrame(TOutputStream& ost, TInputStream& ist, AVFrame* in);
-    void WriteVideoStats(TOutputStream& ost, int bytes);
-    // The dropped and duplicated pictures of the run so far.
-    void CountDupDrop(int& duplicated, int& dropped) const;
+    TFFmpegSettings FSettings;
+    TGenericOptions FGenericOptions;
+    TEngineLogLevel FLogLevel = elInfo;
+    int64_t FTotalOutputDuration = -1;
+    std::string FLastErrMsg;
+    TMediaSetup FMedia;
+    int64_t FProgressInterval = 500000;
+    TRunControl FControl;
+    // Bit 0: preview window, bit 1: preview bitmaps. Changed by the host's
+    // thread without a lock, read once per preview step.
+    std::atomic<int> FPreviewFlags{0};
     TVideoPreprocessor FPreprocessor;
     TVideoPreview FPreview;
-
-    mutable std::mutex FPauseLock;
-    std::condition_variable FPauseChanged;
-    bool FPaused = false;
-
-    using TOptionHandler = void (*)(TCustomFFmpeg& engine, const std::string& name, const std::string& value);
-    struct TOptionEntry {
-        const char* Name;
-        TOptionHandler Handler;
-    };
-    static const std::vector<TOptionEntry>& OptionTable();
-    static TOptionPhase PhaseOf(const std::string& name);
-
-    TPrivateOptionOwners PrivateOptionOwners() const;
-    void SetBitRate(const std::string& name, const std::string& value, AVMediaType type);
-    void SetFormat(const std::string& value);
-    void SetCodecName(AVMediaType type, const std::string& value);
-    void SetDuration(int64_t& target, const std::string& name, const std::string& value);
-    void SetDate(const std::string& name, const std::string& value);
-    void SetFrameRate(const std::string& value);
-    void SetFrameSize(const std::string& value);
-    void SetAspectRatio(const std::string& value);
-    void SetPixelFormat(const std::string& value);
-    void SetSampleFormat(const std::string& value);
-    void SetCrop(int& band, bool vertical, const std::string& value);
-    void SetQuantMatrix(std::vector<uint16_t>& matrix, const std::string& value);
-    void AddBitstreamFilter(TBitstreamFilterChain& chain, const std::string& value);
-    void AddStreamMap(const std::string& value);
-    void AddMetaDataMap(const std::string& value);
-    void SetTimestampScale(const std::string& value);
-    void AddMetadata(const std::string& value);
-    void SetTargetOption(const std::string& value);
-    void SetVStats();
-    void AddVHook(const std::string& value);
-    void AddNewStream(AVMediaType type);
-    void SetQScale(const std::string& value);
-    void SetPass(const std::string& value);
-    std::string FindPresetText(const std::string& option, const std::string& preset, std::string& usedName) const;
-    void ApplyPresetLine(const std::string& presetName, const std::string& line);
 };

@@ -3,11 +3,7 @@
 #include "engine/FFmpegException.h"
 #include "engine/ThreadPriority.h"
 #include "media/FFmpegLogger.h"
-#include "util/StrUtils.h"
 #include "util/SyncCall.h"
-
-#include <cmath>
-#include <ctime>
 
 TFFmpeg::TFFmpeg() = default;
 
@@ -56,157 +52,6 @@ std::vector<AVRational> TFFmpeg::InputVideoFrameRates() const
     return rates;
 }
 
-void TFFmpeg::ApplyInputRecord(const TInputOptions& options)
-{
-    ApplyOptionText(options.ExtOptions, opGeneral);
-    if (!options.FileFormat.empty())
-        SetInputFormat(options.FileFormat);
-    if (options.StartTimeMs > 0)
-        FSettings.StartTime = static_cast<int64_t>(options.StartTimeMs) * 1000;
-    if (options.StartTime > 0)
-        FSettings.StartTime = options.StartTime;
-    if (options.ProgramID >= 0)
-        FSettings.OptProgramID = options.ProgramID;
-}
-
-void TFFmpeg::ApplyOutputRecord(const TOutputOptions& options)
-{
-    static const char* const targets[] = {"vcd", "svcd", "dvd"};
-    if (options.TargetType >= 1 && options.TargetType <= 3)
-        SetTarget(targets[options.TargetType - 1],
-                  options.NormType == 1 ? "pal" : (options.NormType == 2 ? "ntsc" : "auto"),
-                  options.FallbackNorm == 1 ? "pal" : "ntsc");
-    ApplyOptionText(options.ExtOptions, opGeneral);
-    ApplyOutputFields(options);
-    ApplyOptionText(options.ExtOptions, opPresets);
-}
-
-namespace {
-
-std::string Number(int64_t value)
-{
-    return std::to_string(value);
-}
-
-// Option text writes numbers with "." whatever the locale says.
-std::string Decimal(double value)
-{
-    std::string text = FormatText("%.6f", value);
-    for (char& c : text)
-        if (c == ',')
-            c = '.';
-    return text;
-}
-
-}  // namespace
-
-void TFFmpeg::ApplyOutputFields(const TOutputOptions& o)
-{
-    const auto set = [this](const char* name, const std::string& value) { SetOption(name, value); };
-    if (!o.FileFormat.empty())
-        SetOutputFormat(o.FileFormat);
-    if (o.PacketSize > 0)
-        SetGenericOption("packetsize", Number(o.PacketSize));
-    if (o.MuxRate > 0)
-        SetGenericOption("muxrate", Number(o.MuxRate));
-    if (o.MuxDelay > 0)
-        set("muxdelay", Decimal(o.MuxDelay));
-    if (o.MuxPreload > 0)
-        set("muxpreload", Decimal(o.MuxPreload));
-    if (!o.AudioCodec.empty())
-        set("acodec", o.AudioCodec);
-    set("an", o.DisableAudio ? "1" : "0");
-    if (o.AudioVolume >= 0)
-        set("vol", Number(o.AudioVolume));
-    if (o.AudioChannels > 0)
-        set("ac", Number(o.AudioChannels));
-    if (o.AudioSampleRate > 0)
-        set("ar", Number(o.AudioSampleRate));
-    if (o.AudioBitrate > 0)
-        SetGenericOption("ab", Number(o.AudioBitrate));
-    if (o.AudioBitrateTolerance > 0)
-        SetGenericOption("abt", Number(o.AudioBitrateTolerance));
-    set("alang", o.AudioLanguage);
-    set("async", Number(o.AudioSyncMethod));
-    if (!o.AudioTag.empty())
-        set("atag", o.AudioTag);
-    if (!o.VideoCodec.empty())
-        set("vcodec", o.VideoCodec);
-    set("vn", o.DisableVideo ? "1" : "0");
-    if (!o.FrameRate.empty())
-        set("r", o.FrameRate);
-    if (!o.FrameSize.empty())
-        set("s", o.FrameSize);
-    if (!o.FrameAspectRatio.empty())
-        set("aspect", o.FrameAspectRatio);
-    const std::pair<const char*, int32_t> bands[] = {
-        {"croptop", o.CropTop}, {"cropbottom", o.CropBottom}, {"cropleft", o.CropLeft}, {"cropright", o.CropRight},
-        {"padtop", o.PadTop},   {"padbottom", o.PadBottom},   {"padleft", o.PadLeft},   {"padright", o.PadRight}};
-    for (const auto& band : bands)
-        if (band.second >= 0)
-            set(band.first, Number(band.second));
-    SetPadColor(static_cast<int>(o.PadColor & 0xFF), static_cast<int>((o.PadColor >> 8) & 0xFF),
-                static_cast<int>((o.PadColor >> 16) & 0xFF));
-    // The library calls the GOP size "g".
-    if (o.GOPSize > 0)
-        SetGenericOption("g", Number(o.GOPSize));
-    const std::pair<const char*, int32_t> rates[] = {{"vb", o.VideoBitrate},
-                                                     {"maxrate", o.VideoMaxRate},
-                                                     {"minrate", o.VideoMinRate},
-                                                     {"bt", o.VideoBitrateTolerance},
-                                                     {"bufsize", o.VideoBufSize}};
-    for (const auto& rate : rates)
-        if (rate.second > 0)
-            SetGenericOption(rate.first, Number(rate.second));
-    set("vsync", Number(o.VideoSyncMethod));
-    if (!o.VideoTag.empty())
-        set("vtag", o.VideoTag);
-    if (!o.VideoFilters.empty())
-        set("vfilters", o.VideoFilters);
-    if (!o.SubtitleCodec.empty())
-        set("scodec", o.SubtitleCodec);
-    set("sn", o.DisableSubtitle ? "1" : "0");
-    set("slang", o.SubtitleLanguage);
-    if (o.CopyTimestamps)
-        set("copyts", "1");
-    else
-        FSettings.CopyTS = false;
-    if (o.StartTimeMs > 0)
-        FSettings.StartTime = static_cast<int64_t>(o.StartTimeMs) * 1000;
-    if (o.StartTime > 0)
-        FSettings.StartTime = o.StartTime;
-    if (o.RecordingTimeMs > 0) {
-        FSettings.RecordingTime = static_cast<int64_t>(o.RecordingTimeMs) * 1000;
-        SetTotalOutputDuration(o.RecordingTimeMs);
-    }
-    if (o.RecordingTime > 0) {
-        FSettings.RecordingTime = o.RecordingTime;
-        SetTotalOutputDuration(o.RecordingTime / 1000);
-    }
-    const TStreamInfo& info = o.Info;
-    if (info.Timestamp == 0.0) {
-        FSettings.RecTimestamp = static_cast<int64_t>(std::time(nullptr));
-    } else if (info.Timestamp > 0.0) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        const double bias = -static_cast<double>(local.tm_gmtoff) / 60.0 + (local.tm_isdst > 0 ? 60.0 : 0.0);
-        FSettings.RecTimestamp = std::llround((info.Timestamp - 25569.0 + bias / 1440.0) * 86400.0);
-    }
-    const std::pair<const char*, std::string> metadata[] = {
-        {"year", info.Year > 0 ? Number(info.Year) : ""},
-        {"track", info.Track > 0 ? Number(info.Track) : ""},
-        {"title", info.Title},
-        {"author", info.Author},
-        {"copyright", info.Copyright},
-        {"comment", info.Comment},
-        {"album", info.Album},
-        {"genre", info.Genre}};
-    for (const auto& entry : metadata)
-        if (!entry.second.empty())
-            FSettings.Metadata.emplace_back(entry.first, entry.second);
-}
-
 bool TFFmpeg::QueueInput(const std::string& fileName, const TInputOptions* options)
 {
     FInputFileName = fileName;
@@ -234,7 +79,7 @@ bool TFFmpeg::AssignOutput(const std::string& fileName, const TOutputOptions* op
 bool TFFmpeg::SetUpInput()
 {
     Reset();
-    FSettings.Verbose = FVerbose;
+    MutableSettings().Verbose = FVerbose;
     SetThreadCount(FThreadCount);
     if (FInputRecord)
         ApplyInputRecord(InputOptions);

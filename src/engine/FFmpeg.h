@@ -28,7 +28,7 @@ public:
     // after its option text.
     void ApplyInputRecord(const TInputOptions& options);
     // The output record: target, option text of phase 2, the fields, the
-    // presets; hooks are bound by the component.
+    // presets; hooks are bound by the component. (FFmpegRecords.cpp)
     void ApplyOutputRecord(const TOutputOptions& options);
 
     // A waiting task holds no file and no media: queuing opens the input and
@@ -40,10 +40,8 @@ public:
     bool AssignOutput(const std::string& fileName, const TOutputOptions* options);
     void Park();
     // Settings the component gives every task, kept across Reset.
-    void SetVerbose(int value) { FVerbose = value; FSettings.Verbose = value; }
+    void SetVerbose(int value) { FVerbose = value; MutableSettings().Verbose = value; }
     void SetTaskThreadCount(int count) { FThreadCount = count; SetThreadCount(count); }
-    void SetPreviewFlags(int flags) { FPreviewFlags = flags; }
-    int PreviewFlags() const { return FPreviewFlags; }
 
     // The task's own start: checks, then runs its worker body on a new
     // thread (threaded) or on the calling one. Nothing when it is running or
@@ -76,7 +74,6 @@ private:
     void WorkerBody();
     void Fail(const std::string& message);
     void TerminationStep();
-    void ApplyOutputFields(const TOutputOptions& options);
 
     std::atomic<bool> FRunning{false};
     std::atomic<bool> FTerminated{false};

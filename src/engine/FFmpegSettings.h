@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings of one transcoding task, each with its default. The options
-// (CustomFFmpeg.h) change them; the input and output set-up and the run read
+// (OptionHandlers.h) change them; the input and output set-up and the run read
 // them. Assigning a fresh value resets every setting.
 
 #include "media/MediaHeaders.h"

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,28 @@ const char* const MediaTypeNames[] = {"Video", "Audio", "Data", "Subtitle", "Att
 void SetDictInt(AVDictionary** dict, const char* key, int64_t value)
 {
     AVUtilLib.av_dict_set(dict, key, std::to_string(value).c_str(), 0);
+}
+
+// What raw inputs need to know, in place of the old parameter block; a
+// demuxer ignores what it has no option for.
+void SetRawInputParameters(const TFFmpegSettings& settings, AVDictionary** parameters)
+{
+    SetDictInt(parameters, "sample_rate", settings.AudioSampleRate);
+    SetDictInt(parameters, "channels", settings.AudioChannels);
+    if (settings.FrameRate.num != 0 && settings.FrameRate.den != 0)
+        AVUtilLib.av_dict_set(parameters, "framerate",
+                              FormatText("%d/%d", settings.FrameRate.num, settings.FrameRate.den).c_str(), 0);
+    const int width = settings.FrameWidth + settings.FramePadLeft + settings.FramePadRight;
+    const int height = settings.FrameHeight + settings.FramePadTop + settings.FramePadBottom;
+    if (width > 0 && height > 0)
+        AVUtilLib.av_dict_set(parameters, "video_size", FormatText("%dx%d", width, height).c_str(), 0);
+    if (settings.FramePixFmt != AV_PIX_FMT_NONE)
+        AVUtilLib.av_dict_set(parameters, "pixel_format",
+                              AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(settings.FramePixFmt)), 0);
+    if (settings.VideoChannel != 0)
+        SetDictInt(parameters, "channel", settings.VideoChannel);
+    if (!settings.VideoStandard.empty())
+        AVUtilLib.av_dict_set(parameters, "standard", settings.VideoStandard.c_str(), 0);
 }
 
 bool IsEmptyFile(const std::string& name)
@@ -81,36 +104,10 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
         ~TClearOnExit() { Engine.ClearInputSettings(); }
     } clear{*this};
 
-    // What raw inputs need to know, in place of the old parameter block;
-    // a demuxer ignores what it has no option for.
     TDictionary parameters;
-    SetDictInt(parameters.Address(), "sample_rate", FSettings.AudioSampleRate);
-    SetDictInt(parameters.Address(), "channels", FSettings.AudioChannels);
-    if (FSettings.FrameRate.num != 0 && FSettings.FrameRate.den != 0)
-        AVUtilLib.av_dict_set(parameters.Address(), "framerate",
-                              FormatText("%d/%d", FSettings.FrameRate.num, FSettings.FrameRate.den).c_str(), 0);
-    const int width = FSettings.FrameWidth + FSettings.FramePadLeft + FSettings.FramePadRight;
-    const int height = FSettings.FrameHeight + FSettings.FramePadTop + FSettings.FramePadBottom;
-    if (width > 0 && height > 0)
-        AVUtilLib.av_dict_set(parameters.Address(), "video_size", FormatText("%dx%d", width, height).c_str(), 0);
-    if (FSettings.FramePixFmt != AV_PIX_FMT_NONE)
-        AVUtilLib.av_dict_set(parameters.Address(), "pixel_format",
-                              AVUtilLib.av_get_pix_fmt_name(static_cast<AVPixelFormat>(FSettings.FramePixFmt)), 0);
-    if (FSettings.VideoChannel != 0)
-        SetDictInt(parameters.Address(), "channel", FSettings.VideoChannel);
-    if (!FSettings.VideoStandard.empty())
-        AVUtilLib.av_dict_set(parameters.Address(), "standard", FSettings.VideoStandard.c_str(), 0);
-
-    ApplyGenericOptions(context.get(), FGenericOptions.FormatOptions(), AV_OPT_FLAG_DECODING_PARAM);
-    AVCodecID videoId, audioId, subtitleId;
-    if (!FindCodec(FSettings.VideoCodecName, AVMEDIA_TYPE_VIDEO, false, videoId) ||
-        !FindCodec(FSettings.AudioCodecName, AVMEDIA_TYPE_AUDIO, false, audioId) ||
-        !FindCodec(FSettings.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, false, subtitleId))
+    SetRawInputParameters(FSettings, parameters.Address());
+    if (!PrepareInputContext(context.get()))
         return false;
-    context->video_codec_id = videoId;
-    context->audio_codec_id = audioId;
-    context->subtitle_codec_id = subtitleId;
-    context->flags |= AVFMT_FLAG_NONBLOCK;
 
     const std::string libName = ToLibFileName(fileName);
     // The library frees the context when it cannot open the file.
@@ -121,7 +118,30 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
         FLastErrMsg = OpenErrorText(libName, opened);
         return false;
     }
+    if (!FindStreamInfo(context.get(), fileName))
+        return false;
+    const int64_t startTimestamp = SeekToStart(context.get());
+    AddInputFile(std::move(context), startTimestamp, libName);
+    return true;
+}
 
+bool TCustomFFmpeg::PrepareInputContext(AVFormatContext* context)
+{
+    ApplyGenericOptions(context, FGenericOptions.FormatOptions(), AV_OPT_FLAG_DECODING_PARAM);
+    AVCodecID videoId, audioId, subtitleId;
+    if (!FindCodec(FSettings.VideoCodecName, AVMEDIA_TYPE_VIDEO, false, videoId) ||
+        !FindCodec(FSettings.AudioCodecName, AVMEDIA_TYPE_AUDIO, false, audioId) ||
+        !FindCodec(FSettings.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, false, subtitleId))
+        return false;
+    context->video_codec_id = videoId;
+    context->audio_codec_id = audioId;
+    context->subtitle_codec_id = subtitleId;
+    context->flags |= AVFMT_FLAG_NONBLOCK;
+    return true;
+}
+
+bool TCustomFFmpeg::FindStreamInfo(AVFormatContext* context, const std::string& fileName)
+{
     if (FSettings.OptProgramID != 0)
         for (unsigned i = 0; i < context->nb_programs; ++i)
             if (context->programs[i]->id != FSettings.OptProgramID)
@@ -130,21 +150,29 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     int found;
     {
         const TCodecLock lock = LockCodecs();
-        found = AVFormatLib.avformat_find_stream_info(context.get(), nullptr);
+        found = AVFormatLib.avformat_find_stream_info(context, nullptr);
     }
     if (found < 0 && FSettings.Verbose >= 0) {
         FLastErrMsg = FormatText("%s: could not find codec parameters", fileName.c_str());
         Log(elVerbose, FLastErrMsg);
         return false;
     }
+    return true;
+}
 
+int64_t TCustomFFmpeg::SeekToStart(AVFormatContext* context)
+{
     int64_t timestamp = FSettings.StartTime;
     if (context->start_time != AV_NOPTS_VALUE)
         timestamp += context->start_time;
     if (FSettings.StartTime != 0)
-        AVFormatLib.avformat_seek_file(context.get(), -1, INT64_MIN, timestamp, timestamp, 0);
+        AVFormatLib.avformat_seek_file(context, -1, INT64_MIN, timestamp, timestamp, 0);
     FSettings.StartTime = 0;
+    return timestamp;
+}
 
+void TCustomFFmpeg::AddInputFile(TInputContextPtr context, int64_t startTimestamp, const std::string& libName)
+{
     TInputFileSetup file;
     file.TSScale = FSettings.InputTSScale;
     for (unsigned i = 0; i < context->nb_streams; ++i)
@@ -153,12 +181,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     if (context->duration > 0 && context->duration / 1000 > FTotalOutputDuration)
         FTotalOutputDuration = context->duration / 1000;
 
-    file.TSOffset = FSettings.InputTSOffset - (FSettings.CopyTS ? 0 : timestamp);
+    file.TSOffset = FSettings.InputTSOffset - (FSettings.CopyTS ? 0 : startTimestamp);
     file.Context = std::move(context);
-    FInputFiles.push_back(std::move(file));
+    FMedia.InputFiles.push_back(std::move(file));
     if (FSettings.Verbose >= 0)
         AVFormatLib.av_dump_format(InputContext(InputFileCount() - 1), InputFileCount() - 1, libName.c_str(), 0);
-    return true;
 }
 
 void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
@@ -181,55 +208,15 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     file.Decoders.push_back(std::move(decoder));
 
     switch (type) {
-    case AVMEDIA_TYPE_VIDEO: {
+    case AVMEDIA_TYPE_VIDEO:
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_VIDEO),
                             AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_VIDEO_PARAM);
         // A cover picture is no moving picture: the video settings stay
         // those of the real video streams.
         // "vn" takes moving pictures only: covers follow the output format.
-        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            break;
-        // The output is upright: a turned stream's size and shape are those
-        // it is shown with.
-        const bool turned = DisplayRotation(stream) % 180 != 0;
-        FSettings.FrameWidth = turned ? context->height : context->width;
-        FSettings.FrameHeight = turned ? context->width : context->height;
-        FSettings.FrameSizeFromSource = true;
-        const AVRational sar = stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio
-                                                                    : context->sample_aspect_ratio;
-        const double ratio = sar.num != 0 && sar.den != 0 ? static_cast<double>(sar.num) / sar.den : 0.0;
-        if (context->width * context->height != 0)
-            FSettings.FrameAspectRatio = ratio != 0.0 ? context->width * ratio / context->height
-                                                      : static_cast<double>(context->width) / context->height;
-        else if (ratio == 0.0)
-            FSettings.FrameAspectRatio = 4.0 / 3.0;
-        if (turned && FSettings.FrameAspectRatio != 0.0)
-            FSettings.FrameAspectRatio = 1.0 / FSettings.FrameAspectRatio;
-        FSettings.FramePixFmt = context->pix_fmt == AV_PIX_FMT_NONE ? 0 : context->pix_fmt;
-        FSettings.FramePixFmtFromSource = true;
-        const AVRational rate = stream->r_frame_rate;
-        if (context->framerate.num != 0 && (context->framerate.num != rate.num || context->framerate.den != rate.den) &&
-            FSettings.Verbose >= 0)
-            Log(elInfo,
-                FormatText("Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> "
-                           "%2.2f (%d/%d)",
-                           stream->index, static_cast<double>(context->framerate.num) / context->framerate.den,
-                           context->framerate.num, context->framerate.den,
-                           rate.den != 0 ? static_cast<double>(rate.num) / rate.den : 0.0, rate.num, rate.den));
-        // The encoder's rate: the stream's own, or its average when the
-        // container gives only a time base sized one.
-        const AVRational guessed = AVFormatLib.av_guess_frame_rate(nullptr, stream, nullptr);
-        const auto usable = [](AVRational r) { return r.num > 0 && r.den > 0 && av_q2d(r) <= 1000.0; };
-        FSettings.FrameRate = usable(guessed)                     ? guessed
-                              : usable(stream->avg_frame_rate)    ? stream->avg_frame_rate
-                              : usable(rate)                      ? rate
-                                                                  : AVRational{0, 0};
-        if (FSettings.VideoDisable)
-            stream->discard = AVDISCARD_ALL;
-        else if (FSettings.VideoDiscard != 0)
-            stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            TakeVideoSettings(stream, context);
         break;
-    }
     case AVMEDIA_TYPE_AUDIO:
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_AUDIO),
                             AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_AUDIO_PARAM);
@@ -252,11 +239,64 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     }
 }
 
+void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, const AVCodecContext* context)
+{
+    TakePictureShape(stream, context);
+    TakeFrameRate(stream, context);
+    if (FSettings.VideoDisable)
+        stream->discard = AVDISCARD_ALL;
+    else if (FSettings.VideoDiscard != 0)
+        stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
+}
+
+void TCustomFFmpeg::TakePictureShape(const AVStream* stream, const AVCodecContext* context)
+{
+    // The output is upright: a turned stream's size and shape are those
+    // it is shown with.
+    const bool turned = DisplayRotation(stream) % 180 != 0;
+    FSettings.FrameWidth = turned ? context->height : context->width;
+    FSettings.FrameHeight = turned ? context->width : context->height;
+    FSettings.FrameSizeFromSource = true;
+    const AVRational sar = stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio
+                                                                : context->sample_aspect_ratio;
+    const double ratio = sar.num != 0 && sar.den != 0 ? static_cast<double>(sar.num) / sar.den : 0.0;
+    if (context->width * context->height != 0)
+        FSettings.FrameAspectRatio = ratio != 0.0 ? context->width * ratio / context->height
+                                                  : static_cast<double>(context->width) / context->height;
+    else if (ratio == 0.0)
+        FSettings.FrameAspectRatio = 4.0 / 3.0;
+    if (turned && FSettings.FrameAspectRatio != 0.0)
+        FSettings.FrameAspectRatio = 1.0 / FSettings.FrameAspectRatio;
+    FSettings.FramePixFmt = context->pix_fmt == AV_PIX_FMT_NONE ? 0 : context->pix_fmt;
+    FSettings.FramePixFmtFromSource = true;
+}
+
+void TCustomFFmpeg::TakeFrameRate(AVStream* stream, const AVCodecContext* context)
+{
+    const AVRational rate = stream->r_frame_rate;
+    if (context->framerate.num != 0 && (context->framerate.num != rate.num || context->framerate.den != rate.den) &&
+        FSettings.Verbose >= 0)
+        Log(elInfo,
+            FormatText("Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> "
+                       "%2.2f (%d/%d)",
+                       stream->index, static_cast<double>(context->framerate.num) / context->framerate.den,
+                       context->framerate.num, context->framerate.den,
+                       rate.den != 0 ? static_cast<double>(rate.num) / rate.den : 0.0, rate.num, rate.den));
+    // The encoder's rate: the stream's own, or its average when the
+    // container gives only a time base sized one.
+    const AVRational guessed = AVFormatLib.av_guess_frame_rate(nullptr, stream, nullptr);
+    const auto usable = [](AVRational r) { return r.num > 0 && r.den > 0 && av_q2d(r) <= 1000.0; };
+    FSettings.FrameRate = usable(guessed)                     ? guessed
+                          : usable(stream->avg_frame_rate)    ? stream->avg_frame_rate
+                          : usable(rate)                      ? rate
+                                                              : AVRational{0, 0};
+}
+
 void TCustomFFmpeg::CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasAudio, bool& hasSubtitle) const
 {
     hasVideo = hasAudio = hasSubtitle = false;
-    for (size_t f = 0; f < FInputFiles.size() && (!firstOnly || f == 0); ++f) {
-        const AVFormatContext* context = FInputFiles[f].Context.get();
+    for (size_t f = 0; f < FMedia.InputFiles.size() && (!firstOnly || f == 0); ++f) {
+        const AVFormatContext* context = FMedia.InputFiles[f].Context.get();
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             const int type = context->streams[i]->codecpar->codec_type;
             if (type < AVMEDIA_TYPE_UNKNOWN || type > AVMEDIA_TYPE_ATTACHMENT)
@@ -277,7 +317,7 @@ bool TCustomFFmpeg::TakesCoverPicture(const AVOutputFormat* format) const
         std::none_of(std::begin(holders), std::end(holders),
                      [format](const char* name) { return std::strcmp(format->name, name) == 0; }))
         return false;
-    for (const TInputFileSetup& file : FInputFiles)
+    for (const TInputFileSetup& file : FMedia.InputFiles)
         for (unsigned i = 0; i < file.Context->nb_streams; ++i)
             if (file.Context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
                 return true;
@@ -323,7 +363,7 @@ bool TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat* format, bool& vide
     audio = FSettings.AudioStreamCopy || format->audio_codec != AV_CODEC_ID_NONE || !FSettings.AudioCodecName.empty();
     subtitle = FSettings.SubtitleStreamCopy || format->subtitle_codec != AV_CODEC_ID_NONE ||
                !FSettings.SubtitleCodecName.empty();
-    if (!FInputFiles.empty()) {
+    if (!FMedia.InputFiles.empty()) {
         bool hasVideo, hasAudio, hasSubtitle;
         try {
             CheckInputStreams(false, hasVideo, hasAudio, hasSubtitle);
@@ -382,25 +422,39 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     // "newvideo" family later does. A failure takes the file out again,
     // which closes and frees it.
     AVFormatContext* file = context.get();
-    FOutputFiles.push_back(std::move(context));
-    FOutputStreams.emplace_back();
-    FOutputTargets.emplace_back(libName);
-    const auto fail = [this](const std::string& text) {
-        FOutputTargets.pop_back();
-        FOutputStreams.pop_back();
-        FOutputFiles.pop_back();
-        return FailOutput(text);
-    };
+    FMedia.OutputFiles.push_back(std::move(context));
+    FMedia.OutputStreams.emplace_back();
+    FMedia.OutputTargets.emplace_back(libName);
+    // A cover picture is copied as a cover where there is no moving
+    // picture and the format keeps one; elsewhere it is left out.
+    const bool useCover = !useVideo && useAudio && TakesCoverPicture(format);
+    if (std::string failure = AddOutputStreams(file, useVideo, useAudio, useSubtitle, useCover); !failure.empty())
+        return DropNewOutput(failure);
+    SetOutputMetadata(file);
+
+    // The image sequence muxer checks its names only when it writes; the
+    // name is checked here so the task fails before it runs.
+    const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
+    if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
+        return DropNewOutput(OpenErrorText(fileName, AVERROR(EDOM)));
+    // The file itself is created when the run starts (the run's set-up).
+
+    SetMuxerOptions(file);
+    FSettings.FileIFormat = nullptr;
+    FSettings.FileOFormat = nullptr;
+    return OutputFileCount();
+}
+
+std::string TCustomFFmpeg::AddOutputStreams(AVFormatContext* file, bool video, bool audio, bool subtitle, bool cover)
+{
     const struct {
         bool Use;
         void (TCustomFFmpeg::*Add)(AVFormatContext*);
         const char* Text;
-    } kinds[] = {{useVideo, &TCustomFFmpeg::AddVideoStream, "new_video_stream fail: %s"},
-                 {useAudio, &TCustomFFmpeg::AddAudioStream, "new_audio_stream fail: %s"},
-                 {useSubtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream fail: %s"}};
-    // A cover picture is copied as a cover where there is no moving
-    // picture and the format keeps one; elsewhere it is left out.
-    const bool useCover = !useVideo && useAudio && TakesCoverPicture(format);
+    } kinds[] = {{video, &TCustomFFmpeg::AddVideoStream, "new_video_stream fail: %s"},
+                 {audio, &TCustomFFmpeg::AddAudioStream, "new_audio_stream fail: %s"},
+                 {subtitle, &TCustomFFmpeg::AddSubtitleStream, "new_subtitle_stream fail: %s"},
+                 {cover, &TCustomFFmpeg::AddCoverStream, "new_video_stream fail: %s"}};
     for (const auto& kind : kinds) {
         if (!kind.Use)
             continue;
@@ -409,25 +463,22 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
         } catch (const std::exception& e) {
             std::string text = kind.Text;
             text.replace(text.find("%s"), 2, e.what());
-            return fail(text);
+            return text;
         }
     }
-    if (useCover) {
-        try {
-            AddCoverStream(file);
-        } catch (const std::exception& e) {
-            return fail(FormatText("new_video_stream fail: %s", e.what()));
-        }
-    }
-    SetOutputMetadata(file);
+    return {};
+}
 
-    // The image sequence muxer checks its names only when it writes; the
-    // name is checked here so the task fails before it runs.
-    const bool needsNumber = (format->flags & AVFMT_NEEDNUMBER) || std::strcmp(format->name, "image2") == 0;
-    if (needsNumber && !AVFormatLib.av_filename_number_test(libName.c_str()))
-        return fail(OpenErrorText(fileName, AVERROR(EDOM)));
-    // The file itself is created when the run starts (OpenOutputTargets).
+int TCustomFFmpeg::DropNewOutput(const std::string& text)
+{
+    FMedia.OutputTargets.pop_back();
+    FMedia.OutputStreams.pop_back();
+    FMedia.OutputFiles.pop_back();
+    return FailOutput(text);
+}
 
+void TCustomFFmpeg::SetMuxerOptions(AVFormatContext* file)
+{
     file->max_delay = static_cast<int>(FSettings.MuxMaxDelay * 1000000);
     // Muxers that know a preload or a loop count take them as options.
     AVUtilLib.av_opt_set_int(file, "preload", static_cast<int64_t>(FSettings.MuxPreload * 1000000),
@@ -436,25 +487,36 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
         AVUtilLib.av_opt_set_int(file, "loop", FSettings.LoopOutput, AV_OPT_SEARCH_CHILDREN);
     file->flags |= AVFMT_FLAG_NONBLOCK;
     ApplyGenericOptions(file, FGenericOptions.FormatOptions(), AV_OPT_FLAG_ENCODING_PARAM);
+}
 
-    FSettings.FileIFormat = nullptr;
-    FSettings.FileOFormat = nullptr;
-    return OutputFileCount();
+void TMediaSetup::CloseCodecs()
+{
+    for (std::vector<TOutputStreamSetup>& streams : OutputStreams)
+        for (TOutputStreamSetup& setup : streams)
+            if (setup.Codec.IsOpen()) {
+                setup.Codec->stats_in = nullptr;
+                setup.Codec.Close();
+            }
+    for (TInputFileSetup& file : InputFiles)
+        for (TDecoder& decoder : file.Decoders)
+            decoder.Close();
 }
 
 void TCustomFFmpeg::FreeMediaResources()
 {
     CloseCodecs();
-    ReleaseRun();
+    // What a run that failed used of the pre-processing and the preview.
+    FPreprocessor.ReleaseRun();
+    FPreview.Release();
     FPreprocessor.ReleaseHooks();
     FGenericOptions.Free();
-    FOutputStreams.clear();
+    FMedia.OutputStreams.clear();
     // What a run did not complete is removed; a muxer that writes its own
     // files leaves them, unless they stayed empty.
-    for (size_t k = 0; k < FOutputFiles.size(); ++k) {
-        TOutputContextPtr& context = FOutputFiles[k];
-        if (k < FOutputTargets.size())
-            FOutputTargets[k].Discard(context.get());
+    for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
+        TOutputContextPtr& context = FMedia.OutputFiles[k];
+        if (k < FMedia.OutputTargets.size())
+            FMedia.OutputTargets[k].Discard(context.get());
         if (context->oformat->flags & AVFMT_NOFILE) {
             const std::string name = context->url ? FromLibFileName(context->url) : std::string();
             if (!name.empty() && IsEmptyFile(name))
@@ -462,9 +524,9 @@ void TCustomFFmpeg::FreeMediaResources()
         }
         context.reset();
     }
-    FOutputTargets.clear();
-    FOutputFiles.clear();
-    FInputFiles.clear();
+    FMedia.OutputTargets.clear();
+    FMedia.OutputFiles.clear();
+    FMedia.InputFiles.clear();
     FSettings.IntraMatrix.clear();
     FSettings.InterMatrix.clear();
     FSettings.VStatsFilename.clear();

@@ -97,11 +97,11 @@ TOutputStreamSetup& TCustomFFmpeg::NewOutputStream(AVFormatContext* file, AVMedi
     if (!stream)
         throw FFmpegException("Could not alloc stream");
     size_t fileIndex = 0;
-    while (fileIndex < FOutputFiles.size() && FOutputFiles[fileIndex].get() != file)
+    while (fileIndex < FMedia.OutputFiles.size() && FMedia.OutputFiles[fileIndex].get() != file)
         ++fileIndex;
-    CONVOY_ASSERT(fileIndex < FOutputStreams.size());
-    FOutputStreams[fileIndex].emplace_back();
-    TOutputStreamSetup& setup = FOutputStreams[fileIndex].back();
+    CONVOY_ASSERT(fileIndex < FMedia.OutputStreams.size());
+    FMedia.OutputStreams[fileIndex].emplace_back();
+    TOutputStreamSetup& setup = FMedia.OutputStreams[fileIndex].back();
     TBitstreamFilterChain& chain = type == AVMEDIA_TYPE_VIDEO   ? FSettings.VideoBitstreamFilters
                                    : type == AVMEDIA_TYPE_AUDIO ? FSettings.AudioBitstreamFilters
                                                                 : FSettings.SubtitleBitstreamFilters;
@@ -316,6 +316,19 @@ void TCustomFFmpeg::AddAudioStream(AVFormatContext* file)
     FSettings.AudioDisable = false;
     FSettings.AudioCodecName.clear();
     FSettings.AudioStreamCopy = false;
+}
+
+void TCustomFFmpeg::AddNewStream(AVMediaType type)
+{
+    if (FMedia.OutputFiles.empty())
+        throw FFmpegException("At least one output file must be specified");
+    AVFormatContext* file = FMedia.OutputFiles.back().get();
+    if (type == AVMEDIA_TYPE_VIDEO)
+        AddVideoStream(file);
+    else if (type == AVMEDIA_TYPE_AUDIO)
+        AddAudioStream(file);
+    else
+        AddSubtitleStream(file);
 }
 
 void TCustomFFmpeg::AddCoverStream(AVFormatContext* file)

@@ -1,6 +1,6 @@
 #include "i18n/lxMultiLang.h"
 
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 #include "i18n/LanguageFiles.h"
 #include "i18n/LocaleLanguage.h"
 #include "util/FileUtils.h"

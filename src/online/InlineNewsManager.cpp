@@ -1,7 +1,7 @@
 #include "online/InlineNewsManager.h"
 
 #include "i18n/UTF8IniFile.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 #include "util/FileUtils.h"
 #include "util/IniFile.h"
 #include "util/InternetUtils.h"

@@ -1,7 +1,7 @@
 #include "online/NewsCenter.h"
 
-#include "app/AppInfo.h"
 #include "app/lxAppUsedInfo.h"
+#include "appdirs/AppFolders.h"
 #include "util/FileUtils.h"
 #include "util/VersionInfo.h"
 #include "util/lxUtils.h"

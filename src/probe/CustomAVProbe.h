@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/MediaHeaders.h"
-#include "probe/StreamInfo.h"
+#include "probe/FileStreamInfo.h"
 
 #include <stdexcept>
 #include <string>

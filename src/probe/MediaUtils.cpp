@@ -1,10 +1,8 @@
 #include "probe/MediaUtils.h"
 
-#include "app/AppInfo.h"
-
-std::unique_ptr<TAVProbe> TMediaUtils::CreateProbe()
+std::unique_ptr<TAVProbe> TMediaUtils::CreateProbe(const std::string& libraryFolder)
 {
     auto probe = std::make_unique<TAVProbe>();
-    probe->LoadLibraries(TAppInfo::LibraryFolder());
+    probe->LoadLibraries(libraryFolder);
     return probe;
 }

@@ -3,12 +3,13 @@
 #include "probe/AVProbe.h"
 
 #include <memory>
+#include <string>
 
-// Media helpers of the program that need its folders.
 namespace TMediaUtils {
 
-// A probe that has asked for its libraries from the program's media library
-// folder. A failed load is not reported here: opening a file then fails.
-std::unique_ptr<TAVProbe> CreateProbe();
+// A probe that has asked for its libraries from `libraryFolder` (the
+// program's is TAppInfo::LibraryFolder()). A failed load is not reported
+// here: opening a file then fails.
+std::unique_ptr<TAVProbe> CreateProbe(const std::string& libraryFolder);
 
 } // namespace TMediaUtils

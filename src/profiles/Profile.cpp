@@ -1,7 +1,7 @@
 #include "profiles/Profile.h"
 
 #include "profiles/ProfileCheck.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profiles/PublishedObject.h"
+#include "serializer/PublishedObject.h"
 #include "util/StrUtils.h"
 
 #include <memory>

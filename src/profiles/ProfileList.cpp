@@ -1,6 +1,6 @@
 #include "profiles/ProfileList.h"
 
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 #include "util/Assert.h"
 #include "util/FileUtils.h"
 

@@ -2,7 +2,7 @@
 
 #include "profiles/Profile.h"
 #include "profiles/ProfileMessages.h"
-#include "profiles/SerializableList.h"
+#include "serializer/SerializableList.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "app/Affiliate.h"
-#include "app/AppInfo.h"
+#include "app/AppIdentity.h"
 #include "app/Local.h"
+#include "appdirs/AppFolders.h"
 #include "i18n/lxMultiLang.h"
 #include "util/IniFile.h"
 

@@ -15,8 +15,6 @@
 // The engine with its log lines and its inputs' frame rates in reach.
 class TTestEngine : public TCustomFFmpeg {
 public:
-    using TCustomFFmpeg::AddFrameHook;
-    using TCustomFFmpeg::FSettings;
 
     std::vector<std::pair<TEngineLogLevel, std::string>> Lines;
     std::vector<AVRational> InputRates;

@@ -210,7 +210,7 @@ TEST_F(VideoPathTest, CropAndPadBandsWithThePadColour)
     const auto v = [&](int x, int row) {
         return static_cast<uint8_t>(picture[width * height * 5 / 4 + row / 2 * width / 2 + x / 2]);
     };
-    const std::array<int, 3> red = Engine.FSettings.PadColor;
+    const std::array<int, 3> red = Engine.Settings().PadColor;
     for (const auto& [x, row] : {std::pair{0, 0}, std::pair{width - 1, height - 1}, std::pair{2, 60}, std::pair{150, 60}}) {
         EXPECT_EQ(y(x, row), red[0]) << x << "," << row;
         EXPECT_EQ(u(x, row), red[1]) << x << "," << row;

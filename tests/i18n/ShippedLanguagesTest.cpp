@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 namespace {
@@ -64,8 +63,15 @@ std::vector<std::string> ShippedLanguageFiles()
 // The "%0:s" arguments of a message.
 std::set<std::string> Placeholders(const std::string& text)
 {
-    static const std::regex argument("%[0-9]+:s");
-    return {std::sregex_token_iterator(text.begin(), text.end(), argument), std::sregex_token_iterator()};
+    std::set<std::string> found;
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end > at + 1 && text.compare(end, 2, ":s") == 0)
+            found.insert(text.substr(at, end + 2 - at));
+    }
+    return found;
 }
 
 class ShippedLanguage : public testing::TestWithParam<std::string> {

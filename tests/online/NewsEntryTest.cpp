@@ -1,6 +1,6 @@
 #include "online/NewsEntry.h"
 
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 
 #include "OnlineTestSupport.h"
 

@@ -342,7 +342,9 @@ TEST(AVProbe, MissingLibrariesRaise)
 
 TEST(MediaUtils, CreateProbeLoadsTheLibraries)
 {
-    auto probe = TMediaUtils::CreateProbe();
+    // A library folder without the libraries: the system's are loaded.
+    const TempFolder folder;
+    auto probe = TMediaUtils::CreateProbe(folder.Path());
     ASSERT_NE(probe, nullptr);
     EXPECT_TRUE(FFLoader().LibsLoaded(ProbeLibraries)) << probe->LastErrMsg();
     EXPECT_TRUE(probe->LoadFile(MediaFixtures::Path("tone.flac"))) << probe->LastErrMsg();

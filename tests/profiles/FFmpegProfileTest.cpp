@@ -341,7 +341,7 @@ void ExpectEncoderFor(const std::string& name, AVMediaType type, const AVOutputF
 // The engine as the input set-up leaves it: the frame rate of the source.
 class TInputEngine : public TCustomFFmpeg {
 public:
-    using TCustomFFmpeg::FSettings;
+    using TCustomFFmpeg::MutableSettings;
 };
 
 // The record as option text, in the order the encoding component applies it.
@@ -407,7 +407,7 @@ TEST_F(FFmpegProfileTest, EveryShippedProfileMapsToEncodersAndAContainerTheLibra
             if (Probe.VideoStreamCount() > 0) {
                 TVideoStreamInfo video;
                 Probe.GetVideoStreamInfo(video);
-                engine.FSettings.FrameRate = AVRational{video.FrameRateNum, video.FrameRateDen};
+                engine.MutableSettings().FrameRate = AVRational{video.FrameRateNum, video.FrameRateDen};
             }
             try {
                 ApplyToEngine(engine, options);

@@ -1,4 +1,4 @@
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 #include "profiles/ProfileCombo.h"
 #include "profiles/ProfileList.h"
 #include "support/TempFolder.h"

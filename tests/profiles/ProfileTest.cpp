@@ -1,5 +1,5 @@
 #include "profiles/Profile.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

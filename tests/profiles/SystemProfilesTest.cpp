@@ -1,6 +1,6 @@
 // Checks of the system profiles shipped in data/Profiles.
 #include "profiles/ProfileList.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 #include "support/TempFolder.h"
 #include "support/ToolProcess.h"
 #include "util/FileUtils.h"

@@ -3,7 +3,7 @@
 #include "gui/common/AccessibleNames.h"
 #include "gui/common/ModalFormMonitor.h"
 #include "gui/common/UIUtils.h"
-#include "i18n/lxFormTranslator.h"
+#include "gui/i18n/lxFormTranslator.h"
 
 #include <QEvent>
 #include <QPointer>

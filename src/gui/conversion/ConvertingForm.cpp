@@ -6,8 +6,8 @@
 #include "gui/common/UIUtils.h"
 #include "gui/conversion/ConversionRunBridge.h"
 #include "gui/conversion/ConvertingListModel.h"
+#include "gui/i18n/lxActionLink.h"
 #include "i18n/OvxMessages.h"
-#include "i18n/lxActionLink.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "gui/main/FileListModel.h"
 
-#include "app/ToBeConvertedFile.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "profiles/Profile.h"
 #include "util/Assert.h"
 #include "util/FileUtils.h"

@@ -1,6 +1,6 @@
 #include "gui/options/AboutForm.h"
 
-#include "app/AppInfo.h"
+#include "app/AppIdentity.h"
 #include "app/Local.h"
 #include "gui/common/lxLinkLabel.h"
 #include "gui/common/UIUtils.h"

@@ -2,11 +2,11 @@
 
 #include "gui/common/MsgBoxUtils.h"
 #include "gui/common/UIUtils.h"
+#include "gui/i18n/lxActionLink.h"
 #include "gui/profiles/InputProfileNameForm.h"
 #include "gui/profiles/ProfileComboBox.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/OvxMessages.h"
-#include "i18n/lxActionLink.h"
 #include "profiles/ProfileList.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "gui/properties/FilePropertiesForm.h"
 
+#include "app/FileProperties.h"
 #include "gui/common/UIUtils.h"
-#include "probe/FileProperties.h"
 
 #include <QFontMetrics>
 #include <QFormLayout>

@@ -7,9 +7,9 @@
 // window), and the same with -screen (the whole screen). Not a test: it runs
 // on the display it is given and never switches the machine off.
 #include "ScreenshotProgram.h"
-#include "app/ToBeConvertedFile.h"
 #include "conversion/ConversionSettings.h"
 #include "conversion/MediaEncoderAdapter.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "gui/conversion/ConvertingForm.h"
 #include "profiles/Profile.h"
 #include "support/MadeMedia.h"

@@ -1,5 +1,5 @@
 #include "app/Options.h"
-#include "app/ToBeConvertedFile.h"
+#include "conversion/ToBeConvertedFile.h"
 #include "gui/main/MainForm.h"
 #include "gui/properties/FilePropertiesForm.h"
 #include "media/FFmpegLoader.h"

@@ -4,9 +4,9 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests-bin/convoy_show_online_windows German.lng
 //
 // Use a HOME of its own: the language choice is stored there.
+#include "gui/i18n/lxFormTranslator.h"
 #include "gui/online/HasNewSoftVersionPromptForm.h"
 #include "gui/online/NewsForm.h"
-#include "i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
 #include "online/NewsEntry.h"
 #include "util/lxUtils.h"

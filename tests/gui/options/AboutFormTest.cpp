@@ -1,4 +1,4 @@
-#include "app/AppInfo.h"
+#include "app/AppIdentity.h"
 #include "gui/common/lxLinkLabel.h"
 #include "gui/options/AboutForm.h"
 #include "i18n/lxMultiLang.h"

@@ -1,7 +1,7 @@
 #include "gui/profiles/ProfileSettingsForm.h"
-#include "app/AppInfo.h"
+#include "appdirs/AppFolders.h"
 #include "profiles/ProfileList.h"
-#include "profiles/XmlSerializer.h"
+#include "serializer/XmlSerializer.h"
 #include "util/FileUtils.h"
 
 #include "FakeUserDialogs.h"

@@ -1,7 +1,7 @@
 #include "GuiChecks.h"
 
-#include "i18n/lxActionLink.h"
-#include "i18n/lxFormTranslator.h"
+#include "gui/i18n/lxActionLink.h"
+#include "gui/i18n/lxFormTranslator.h"
 #include "i18n/lxLanguageIniFile.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "ScreenshotProgram.h"
 
-#include "i18n/lxFormTranslator.h"
+#include "gui/i18n/lxFormTranslator.h"
 #include "i18n/lxMultiLang.h"
 #include "support/TempFolder.h"
 #include "util/SyncCall.h"
