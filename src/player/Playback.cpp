@@ -89,6 +89,7 @@ void TPlayback::SetOpenStatus(int status)
 void TPlayback::Close()
 {
     FAbort = true;
+    WakeReader();
     if (!FReadThread.joinable())
         return;
     // A read blocked inside the file (a pipe that stays silent) does not see
@@ -125,6 +126,7 @@ void TPlayback::TogglePause()
         FCurrentPictureWallTime = now;
         FPaused = !FPaused;
     }
+    WakeReader();
     FEvents->RefreshNow();
 }
 
@@ -135,7 +137,28 @@ bool TPlayback::RequestSeek(int64_t target)
     FSeekTarget = target;
     FSeekFlags = FPlayer.SeekFlags();
     FSeekRequest = true;
+    WakeReader();
     return true;
+}
+
+void TPlayback::WakeReader()
+{
+    {
+        std::lock_guard guard(FReadWakeLock);
+        FReadWoken = true;
+    }
+    FReadWake.notify_one();
+}
+
+// Read thread: waits a moment for the queues to drain. While paused nothing
+// drains: the wait lasts until a seek, the resume or the end of the playback
+// wakes it, a quarter second at most, so that a paused preview costs nothing.
+void TPlayback::ReadThreadWait()
+{
+    std::unique_lock guard(FReadWakeLock);
+    const auto wait = std::chrono::milliseconds(FPaused ? 250 : 10);
+    FReadWake.wait_for(guard, wait, [this] { return FReadWoken; });
+    FReadWoken = false;
 }
 
 bool TPlayback::QueuesEmpty() const
@@ -286,14 +309,14 @@ void TPlayback::ReadLoop()
         if (FSeekRequest)
             HandleSeek();
         if (QueuesFull()) {
-            Sleep(10);
+            ReadThreadWait();
             continue;
         }
         // The end of the file counts once a read found it: the demuxer may
         // still hold packets when its input has reached the end.
         if (FEofSeen) {
             QueueDrain();
-            Sleep(10);
+            ReadThreadWait();
             continue;
         }
         FReadInProgress = true;

@@ -122,7 +122,10 @@ private:
     void ReadLoop();
     bool QueuesFull();
     void QueueDrain();
+    void ReadThreadWait();
     void HandleSeek();
+    // Any thread: the read thread's wait ends.
+    void WakeReader();
     void CloseStreams();
     static int InterruptCallback(void* opaque);
     void SetOpenStatus(int status);
@@ -169,6 +172,10 @@ private:
     bool FEofSeen = false;      // read thread
     bool FEofReported = false;  // read thread
     bool FDrainQueued = false;  // read thread: the video decoder was told of the end
+    // Wakes the read thread's wait (a seek, the pause switch, the end).
+    std::mutex FReadWakeLock;
+    std::condition_variable FReadWake;
+    bool FReadWoken = false;  // under FReadWakeLock
     std::thread FReadThread;
     std::thread FVideoThread;
 
