@@ -248,6 +248,7 @@
     X(SDL_PauseAudioDevice)        \
     X(SDL_Quit)                    \
     X(SDL_QuitSubSystem)           \
+    X(SDL_SetHint)                 \
     X(SDL_TLSCleanup)              \
     X(SDL_WasInit)
 

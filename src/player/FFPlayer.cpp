@@ -5,6 +5,7 @@
 #include "util/StrUtils.h"
 #include "util/SyncCall.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -85,7 +86,10 @@ std::unique_lock<std::mutex> TFFPlayer::LockEnd() const
 bool TFFPlayer::InitSDL()
 {
     // The playback holds SDL from its start to its end; the sound subsystem
-    // is added while a sound stream is open.
+    // is added while a sound stream is open. SDL would take over SIGINT and
+    // SIGTERM with it (turning them into events no one reads): a logout
+    // must still end the program.
+    SDLLib.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDLLib.SDL_InitSubSystem(SDL_INIT_TIMER) < 0)
         return false;
     FSDLInitialised = true;
@@ -103,6 +107,7 @@ void TFFPlayer::ResetPerOpen()
 {
     FCurrentPosition = -1;
     FLastPosition = AV_NOPTS_VALUE;
+    FEndReported = false;
 }
 
 bool TFFPlayer::Open(const std::string& fileName, IPlayerDisplay* display)
@@ -215,17 +220,23 @@ TFFPlayer::TReport TFFPlayer::ComputeReport()
     const TPlayback& playback = *FPlayback;
     if (playback.IsImageSequence())
         return report;
-    int64_t position = 0;
     const int64_t duration = playback.Duration();
-    if (playback.HasVideo())
-        position = std::llround(playback.VideoClock() * 1e6) - playback.StartTime();
-    else if (playback.HasAudio()) {
-        position = std::llround(playback.AudioClock() * 1e6) - playback.StartTime();
+    // A damaged file's times can lie before its start: no position is shown
+    // below 0.
+    int64_t position = std::max<int64_t>(std::llround(playback.Where() * 1e6) - playback.StartTime(), 0);
+    if (!playback.HasVideo()) {
         const int64_t own = playback.AudioStreamDuration();
         if (own > 0 && position >= own && duration > position)
             position = duration;
-    } else
-        return report;
+    }
+    // The end is reported once each time it is reached; having played
+    // everything, the file is at its end whatever its clocks say. A file
+    // with nothing that decodes stays where it started.
+    const bool ended = !playback.IsCaptureDevice() && playback.Ended();
+    if (ended && duration > 0 && playback.PlayedSinceStart())
+        position = duration;
+    report.End = ended && !FEndReported;
+    FEndReported = ended;
     FCurrentPosition = position;
     if (duration > 0 && position >= duration) {
         position = duration;
@@ -238,10 +249,6 @@ TFFPlayer::TReport TFFPlayer::ComputeReport()
         report.Position = true;
         report.Value = position;
     }
-    // Queues that run empty while the file still has packets (just after a
-    // seek emptied them) are no end.
-    report.End = playback.QueuesEmpty() && !playback.IsCaptureDevice() && playback.LastReadFailed()
-                 && (!playback.ReadInProgress() || position == duration);
     return report;
 }
 
@@ -382,6 +389,8 @@ void TFFPlayer::Resume()
         if (!FPlayback || !FPlayback->Paused())
             return;
         FPlayback->TogglePause();
+        // Resumed at its end, the file reaches its end again.
+        FEndReported = false;
     }
     DeliverState(psResume);
 }

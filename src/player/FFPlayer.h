@@ -84,4 +84,5 @@ private:
     IPlayerDisplay* FDisplay = nullptr;
     TAVProbe FProbe;
     bool FSDLInitialised = false;
+    bool FEndReported = false;  // under FEndLock
 };

@@ -22,10 +22,12 @@ void TPacketQueue::Put(AVPacket* packet)
     Append(std::move(item), bytes);
 }
 
-void TPacketQueue::PutFlushMarker()
+void TPacketQueue::PutFlushMarker(int epoch, double start)
 {
     TItem item;
     item.Flush = true;
+    item.Epoch = epoch;
+    item.Start = start;
     Append(std::move(item), PacketOverhead);
 }
 

@@ -2,32 +2,37 @@
 
 #include <utility>
 
-bool TPictureQueue::Put(TFramePtr picture, double time)
+bool TPictureQueue::Put(TPicture picture)
 {
     std::unique_lock guard(FLock);
     FChanged.wait(guard, [this] { return !FFull || FAborted; });
     if (FAborted)
         return false;
-    if (!picture)
+    if (!picture.Frame)
         return true;
     FPicture = std::move(picture);
-    FTime = time;
     FFull = true;
     return true;
 }
 
-bool TPictureQueue::Take(TFramePtr& picture, double& time)
+bool TPictureQueue::Take(TPicture& picture)
 {
     {
         std::lock_guard guard(FLock);
         if (!FFull)
             return false;
         picture = std::move(FPicture);
-        time = FTime;
+        FPicture = {};
         FFull = false;
     }
     FChanged.notify_all();
     return true;
+}
+
+bool TPictureQueue::Empty() const
+{
+    std::lock_guard guard(FLock);
+    return !FFull;
 }
 
 void TPictureQueue::Abort()

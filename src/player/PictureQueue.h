@@ -7,7 +7,8 @@
 
 // The one-picture queue between the video thread, which decodes, and the play
 // thread, which shows each picture at its time. It holds at most one decoded
-// picture with its time; the video thread waits while it is full, so
+// picture with its time and the seek it belongs to (its epoch: pictures of an
+// earlier seek are stale); the video thread waits while it is full, so
 // decoding runs at most one picture ahead of the screen.
 //
 // Threads: Put on the video thread; Take on the play thread; Abort on the
@@ -15,20 +16,26 @@
 // lock guards the picture and both flags.
 class TPictureQueue {
 public:
-    // Waits until the queue is empty, then holds `picture` shown at `time`
-    // (seconds of the stream). A null picture (out of memory) is dropped.
-    // False once the queue is aborted: the video thread ends.
-    bool Put(TFramePtr picture, double time);
-    // The waiting picture and its time; false when there is none.
-    bool Take(TFramePtr& picture, double& time);
+    struct TPicture {
+        TFramePtr Frame;
+        double Time = 0;  // seconds of the stream
+        int Epoch = 0;
+    };
+
+    // Waits until the queue is empty, then holds `picture`. A picture without
+    // a frame (out of memory) is dropped. False once the queue is aborted:
+    // the video thread ends.
+    bool Put(TPicture picture);
+    // The waiting picture; false when there is none.
+    bool Take(TPicture& picture);
+    bool Empty() const;
     // Wakes a waiting Put and fails every later one.
     void Abort();
 
 private:
-    std::mutex FLock;
+    mutable std::mutex FLock;
     std::condition_variable FChanged;
-    TFramePtr FPicture;
-    double FTime = 0;
+    TPicture FPicture;
     bool FFull = false;
     bool FAborted = false;
 };

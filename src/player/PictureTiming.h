@@ -1,17 +1,40 @@
 #pragma once
 
-// How long the picture just shown stays before the next one, when the sound
-// is the clock the pictures follow.
+// When each picture goes to the screen (play thread).
 //
-// delay: the pictures' own interval (seconds); diff: the shown picture's
-// time minus the sound's clock (positive: the picture came early).
+// A picture is due one interval (its time minus the previous picture's time)
+// after the previous one was due. While the pictures follow the sound, the
+// sound's clock says when the sound reaches the picture's time: within the
+// threshold (the interval, at least 10 ms) the schedule moves a tenth of the
+// way towards that moment per picture, so that a sound device running a
+// little fast or slow carries the pictures along without a visible jerk;
+// beyond it the picture is due right when its sound plays. A difference of
+// 10 s or more is a clock that jumped and is not followed.
 //
-// Beyond the threshold (the interval, at least 10 ms) the picture is put
-// right at once: a picture behind the sound is followed without delay, one
-// ahead of it stays twice as long. Differences of 10 s or more are not
-// corrected (a clock that jumped). Within the threshold the interval moves
-// by a tenth of the difference, at most 4 ms at 25 pictures a second, which
-// no one sees: a sound device that runs a little fast or slow would
-// otherwise carry the pictures to the edge of the threshold and keep them
-// there, a whole picture out of step.
-double SyncedDelay(double delay, double diff);
+// A picture due in the past is shown at once and the schedule restarts from
+// the present: late pictures never come in a rush that would carry them past
+// the sound. One that is more than an interval behind its sound (its
+// successor is due already) may be dropped instead. After Restart (the start,
+// a seek, a resume) the next picture is due when its sound plays, or at once.
+class TPictureTimer {
+public:
+    struct TDue {
+        double Time = 0;  // wall seconds
+        bool Drop = false;
+    };
+
+    void Restart();
+    // `time`: the picture's time in the stream; `now`: wall seconds; `ahead`:
+    // the picture's time minus the sound's clock at `now` (NaN: no sound to
+    // follow). A picture is dropped only when `mayDrop`.
+    TDue Next(double time, double now, double ahead, bool mayDrop);
+    // The pictures' last interval (seconds).
+    double Interval() const { return FLastInterval; }
+
+private:
+    double FDue = 0;
+    bool FRestarted = true;
+    double FLastTime = 0;
+    bool FHasLastTime = false;
+    double FLastInterval = 0.04;
+};

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <system_error>
 
@@ -49,7 +50,7 @@ void TPlayback::Log(int level, const std::string& text) const
 bool TPlayback::Open(const std::string& fileName)
 {
     FFileName = fileName;
-    FEvents->PostAfter({TPlayerEventKind::Refresh}, 40);
+    FEvents->RefreshAt(TPlayerEvents::TClock::now() + std::chrono::milliseconds(40));
     try {
         FReadThread = std::thread(&TPlayback::ReadThread, this);
     } catch (const std::system_error&) {
@@ -88,6 +89,7 @@ void TPlayback::SetOpenStatus(int status)
 void TPlayback::Close()
 {
     FAbort = true;
+    WakeReader();
     if (!FReadThread.joinable())
         return;
     // A read blocked inside the file (a pipe that stays silent) does not see
@@ -112,13 +114,20 @@ int TPlayback::InterruptCallback(void* opaque)
 
 void TPlayback::TogglePause()
 {
-    std::lock_guard guard(FClockLock);
-    FPaused = !FPaused;
-    if (!FPaused) {
+    {
+        // The picture clock stands still while paused: it is taken at the
+        // pause and goes on from the resume.
+        std::lock_guard guard(FClockLock);
         const int64_t now = NowMicroseconds();
-        FCurrentPictureTime = VideoClockLocked(now);
-        FFrameTimer += static_cast<double>(now - FCurrentPictureWallTime) / 1e6;
+        if (!FPaused)
+            FCurrentPictureTime = VideoClockLocked(now);
+        else
+            FRestartTimer = true;
+        FCurrentPictureWallTime = now;
+        FPaused = !FPaused;
     }
+    WakeReader();
+    FEvents->RefreshNow();
 }
 
 bool TPlayback::RequestSeek(int64_t target)
@@ -128,7 +137,28 @@ bool TPlayback::RequestSeek(int64_t target)
     FSeekTarget = target;
     FSeekFlags = FPlayer.SeekFlags();
     FSeekRequest = true;
+    WakeReader();
     return true;
+}
+
+void TPlayback::WakeReader()
+{
+    {
+        std::lock_guard guard(FReadWakeLock);
+        FReadWoken = true;
+    }
+    FReadWake.notify_one();
+}
+
+// Read thread: waits a moment for the queues to drain. While paused nothing
+// drains: the wait lasts until a seek, the resume or the end of the playback
+// wakes it, a quarter second at most, so that a paused preview costs nothing.
+void TPlayback::ReadThreadWait()
+{
+    std::unique_lock guard(FReadWakeLock);
+    const auto wait = std::chrono::milliseconds(FPaused ? 250 : 10);
+    FReadWake.wait_for(guard, wait, [this] { return FReadWoken; });
+    FReadWoken = false;
 }
 
 bool TPlayback::QueuesEmpty() const
@@ -217,13 +247,22 @@ bool TPlayback::OpenStreams()
         else if (type == AVMEDIA_TYPE_VIDEO && !video && !FPlayer.DisableVideo())
             video = stream;
     }
+    // The first start point: the container's start. The sound waits there
+    // for the first picture.
+    FEpochStart = static_cast<double>(FStartTime) / AV_TIME_BASE;
+    const bool still = video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
     if (audio) {
+        FAudio.SetOnChange([this] { FEvents->RefreshNow(); });
         TDecoder decoder;
         if (OpenDecoder(decoder, audio))
-            FAudio.Open(audio, std::move(decoder));
+            FAudio.Open(audio, std::move(decoder), FEpochStart, video && !still);
     }
-    if (video)
+    if (video) {
+        FStillPicture = still;
         OpenVideo(video);
+    }
+    if (!PicturesLead())
+        FAudio.Release();
     if (!FVideoStream && !FPlayer.DisableDisplay()) {
         FWaveform = true;
         FAudio.KeepWaveform();
@@ -269,29 +308,27 @@ void TPlayback::ReadLoop()
         }
         if (FSeekRequest)
             HandleSeek();
-        if (FAudio.Packets().Bytes() > AudioQueueLimit || FVideoQueue.Bytes() > VideoQueueLimit) {
-            Sleep(10);
+        if (QueuesFull()) {
+            ReadThreadWait();
             continue;
         }
         // The end of the file counts once a read found it: the demuxer may
         // still hold packets when its input has reached the end.
         if (FEofSeen) {
-            if (FVideoStream) {
-                // An empty packet makes the decoder give out the pictures it holds back.
-                TPacketPtr empty(AVCodecLib.av_packet_alloc());
-                if (empty) {
-                    empty->stream_index = FVideoStream->index;
-                    FVideoQueue.Put(empty.get());
-                }
-            }
-            Sleep(10);
+            QueueDrain();
+            ReadThreadWait();
             continue;
         }
         FReadInProgress = true;
         const int read = AVFormatLib.av_read_frame(context, packet.get());
         FReadInProgress = false;
-        FLastReadFailed = read < 0;
+        if (FLastReadFailed != (read < 0)) {
+            FLastReadFailed = read < 0;
+            // What the queues hold is all there is, until a read succeeds.
+            FAudio.SetInputEnded(read < 0);
+        }
         if (read < 0) {
+            QueueDrain();
             if (!FIsImage2 && !FEofReported) {
                 FEofReported = true;
                 Log(llInfo, FormatText("%s: error or end of file", FFileName.c_str()));
@@ -303,11 +340,41 @@ void TPlayback::ReadLoop()
             Sleep(100);
             continue;
         }
+        FDrainQueued = false;
         if (const AVStream* audio = FAudio.Stream(); audio && packet->stream_index == audio->index)
             FAudio.Packets().Put(packet.get());
         else if (FVideoStream && packet->stream_index == FVideoStream->index)
             FVideoQueue.Put(packet.get());
         AVCodecLib.av_packet_unref(packet.get());
+    }
+}
+
+bool TPlayback::QueuesFull()
+{
+    const bool audioFull = FAudio.Packets().Bytes() > AudioQueueLimit;
+    const bool videoFull = FVideoQueue.Bytes() > VideoQueueLimit;
+    // A sound held for its first picture cannot wait any longer once its
+    // queue is full: the pictures catch up by dropping.
+    if (audioFull)
+        FAudio.Release();
+    // The sound ran dry while the pictures' packets hold the reading back:
+    // the sound track ended before the pictures (or has a long gap).
+    if (videoFull && HasAudio() && FAudio.Packets().Count() == 0 && FAudio.RanDry())
+        FAudio.EndEarly();
+    return audioFull || videoFull;
+}
+
+// Once per end of the input: an empty packet makes the video decoder give
+// out the pictures it holds back.
+void TPlayback::QueueDrain()
+{
+    if (FDrainQueued || !FVideoStream)
+        return;
+    FDrainQueued = true;
+    TPacketPtr empty(AVCodecLib.av_packet_alloc());
+    if (empty) {
+        empty->stream_index = FVideoStream->index;
+        FVideoQueue.Put(empty.get());
     }
 }
 
@@ -317,23 +384,40 @@ void TPlayback::HandleSeek()
     // not take the moment for the end.
     FLastReadFailed = false;
     const int64_t target = FSeekTarget;
-    const int sought =
-        AVFormatLib.avformat_seek_file(FContext.get(), -1, INT64_MIN, target, INT64_MAX, FSeekFlags);
+    // A seek to any frame would start the pictures at a frame the decoder
+    // cannot show (it drops them up to the next key frame while the sound
+    // plays on): the seek goes to the key frame at or before the target,
+    // and the decoders drop what comes before the target.
+    const int flags = FSeekFlags & ~SeekFlagAny;
+    const bool byTime = (flags & (SeekFlagByte | SeekFlagFrame)) == 0;
+    int sought = AVFormatLib.avformat_seek_file(FContext.get(), -1, INT64_MIN, target, byTime ? target : INT64_MAX,
+                                                flags);
+    if (sought < 0 && byTime)  // no key frame before the target
+        sought = AVFormatLib.avformat_seek_file(FContext.get(), -1, INT64_MIN, target, INT64_MAX, flags);
     if (sought < 0)
         Log(llError, FormatText("%s: error while seeking", FFileName.c_str()));
     else {
-        if (HasAudio()) {
-            FAudio.Packets().Flush();
-            FAudio.Packets().PutFlushMarker();
+        const double start = byTime ? static_cast<double>(target) / AV_TIME_BASE
+                                    : std::numeric_limits<double>::quiet_NaN();
+        int epoch = 0;
+        {
+            std::lock_guard guard(FClockLock);
+            epoch = ++FEpoch;
+            FEpochStart = start;
         }
+        if (HasAudio())
+            FAudio.Restart(start, PicturesLead());
         if (FVideoStream) {
             FVideoQueue.Flush();
-            FVideoQueue.PutFlushMarker();
+            FVideoQueue.PutFlushMarker(epoch, start);
         }
+        // The play thread drops what it holds of the earlier epoch.
+        FEvents->RefreshNow();
     }
     FSeekRequest = false;
     FEofSeen = false;
     FEofReported = false;
+    FDrainQueued = false;
 }
 
 void TPlayback::CloseStreams()

@@ -5,6 +5,7 @@
 #include "media/PictureConverter.h"
 #include "player/PacketQueue.h"
 #include "player/PictureQueue.h"
+#include "player/PictureTiming.h"
 #include "player/PlaybackAudio.h"
 #include "player/PlayerDisplay.h"
 #include "player/PlayerEvents.h"
@@ -24,28 +25,37 @@ class TCustomPlayer;
 // into packet queues, the video thread decodes into the one-picture queue,
 // the sound device's thread decodes sound as it pulls it (FAudio), and the
 // play thread (the player's) shows pictures at their time (Refresh) by the
-// master clock: the sound's when the file has sound, else the pictures' own.
+// master clock: the sound's while the file's sound plays, else the pictures'
+// own.
+//
+// Every start of the pictures (the file's start, each seek, an epoch) has a
+// start point: the video thread drops the pictures before it, the sound
+// drops its sound before it and waits there until the first picture is
+// ready; then both go on together. After a seek the container seeks to the
+// key frame at or before the target and decodes from there.
 //
 // Threads, and what each touches:
 // - main thread: Open (which waits until the read thread reached its loop),
 //   TogglePause, RequestSeek, and the read-only facts (Paused, SeekPending,
 //   Duration...). The container's facts are set before Open returns.
 // - read thread (ReadThread, Playback.cpp): the container, the streams'
-//   opening and closing, the packets into both queues, the seeks.
+//   opening and closing, the packets into both queues, the seeks and their
+//   epochs.
 // - video thread (VideoThread, PlaybackVideo.cpp): the video decoder and its
-//   decode clock; puts each picture into FPictures.
+//   decode clock; puts each picture of the current epoch from its start
+//   point on into FPictures and wakes the play thread.
 // - sound thread: inside FAudio (PlaybackAudio.h).
-// - play thread (Refresh, Redraw, ResizeDisplay): takes the pictures, keeps
-//   the picture clock and frame timer, converts and presents the pictures or
-//   the waveform; the shown picture, the images and the display area are its
-//   own.
+// - play thread (Refresh, Redraw, ResizeDisplay, Where, Ended): takes the
+//   pictures, keeps the schedule, converts and presents the pictures or the
+//   waveform; the pending and shown pictures, the images and the display
+//   area are its own.
 // - Close runs on whichever thread ends the playback (the player makes
 //   ending exclusive).
 // Locks: FStatusLock guards the open status and the read thread's end;
-// FClockLock the picture clock, the frame timer and the pause switch (taken
-// before the sound's lock, never after it); the packet queues, the picture
-// queue and the sound have their own. Flags that several threads read are
-// atomics.
+// FClockLock the picture clock, the pause switch, the timer's restart and the
+// epoch with its start point (taken before the sound's lock, never after
+// it); the packet queues, the picture queue and the sound have their own.
+// Flags that several threads read are atomics.
 class TPlayback {
 public:
     TPlayback(TCustomPlayer& player, std::shared_ptr<TPlayerEvents> events, IPlayerDisplay* display);
@@ -86,14 +96,22 @@ public:
     bool QueuesEmpty() const;
 
     // Play thread.
-    // Shows the next picture (or the waveform) and schedules the next
-    // refresh; false when there is nothing to report a position for.
+    // Shows the next picture when it is due (or the waveform) and asks for
+    // the next refresh; false when there is nothing to report a position
+    // for.
     bool Refresh();
     void Redraw();
     void ResizeDisplay(int width, int height);
     double VideoClock() const;
     double AudioClock() const { return FAudio.Clock(); }
-    double MasterClock() const;
+    // Seconds of the stream the playback is at: a seek's target until its
+    // first picture shows, never before the current start point.
+    double Where() const;
+    // Everything of the file has been played: the input ended and the
+    // decoders and queues are empty.
+    bool Ended() const;
+    // A picture was shown or sound played since the current start point.
+    bool PlayedSinceStart() const;
 
 private:
     // Read thread (Playback.cpp)
@@ -102,7 +120,12 @@ private:
     bool OpenStreams();
     bool OpenDecoder(TDecoder& decoder, AVStream* stream);
     void ReadLoop();
+    bool QueuesFull();
+    void QueueDrain();
+    void ReadThreadWait();
     void HandleSeek();
+    // Any thread: the read thread's wait ends.
+    void WakeReader();
     void CloseStreams();
     static int InterruptCallback(void* opaque);
     void SetOpenStatus(int status);
@@ -111,9 +134,17 @@ private:
     bool OpenVideo(AVStream* stream);
     void CloseVideo();
     void VideoThread();
-    bool QueuePicture(AVFrame* frame, double pts);
-    double PictureDelay(double pts);
     double VideoClockLocked(int64_t now) const;
+    // Whether the sound waits for the pictures at each start point: the
+    // file has moving pictures (not a cover picture).
+    bool PicturesLead() const { return FVideoStream && !FStillPicture; }
+    void RefreshWaveform();
+    bool TakePending(int epoch);
+    bool StartFromPending(bool paused);
+    bool SoundStarting() const;
+    void ScheduleNext(double due);
+    void PresentPending();
+    TDisplayImagePtr PrepareImage(const AVFrame* picture);
     void ShowPicture();
     void ShowWaveform();
     void EnsureDisplayArea();
@@ -140,6 +171,11 @@ private:
     std::atomic<bool> FLastReadFailed{false};
     bool FEofSeen = false;      // read thread
     bool FEofReported = false;  // read thread
+    bool FDrainQueued = false;  // read thread: the video decoder was told of the end
+    // Wakes the read thread's wait (a seek, the pause switch, the end).
+    std::mutex FReadWakeLock;
+    std::condition_variable FReadWake;
+    bool FReadWoken = false;  // under FReadWakeLock
     std::thread FReadThread;
     std::thread FVideoThread;
 
@@ -155,18 +191,30 @@ private:
 
     // Video: the stream and queues (read thread), the decoder (video thread)
     AVStream* FVideoStream = nullptr;
+    bool FStillPicture = false;  // the stream is a cover picture
     TDecoder FVideoDecoder;
     TPacketQueue FVideoQueue;
     double FVideoDecodeClock = 0;  // video thread
     TPictureQueue FPictures;
+    // The last epoch whose pictures all came out (-1: none).
+    std::atomic<int> FVideoEndedEpoch{-1};
 
-    // The picture clock and frame timer (FClockLock)
+    // The picture clock, the pause switch and the epoch (FClockLock)
     mutable std::mutex FClockLock;
-    double FFrameTimer = 0;
-    double FLastPictureTime = 0;
-    double FLastDelay = 0.04;
     double FCurrentPictureTime = 0;
     int64_t FCurrentPictureWallTime = 0;
+    bool FRestartTimer = false;
+    int FEpoch = 0;
+    double FEpochStart = 0;  // seconds of the stream; NaN: unknown
+
+    // The schedule (play thread)
+    TPictureTimer FTimer;
+    TPictureQueue::TPicture FPending;  // taken, not yet shown
+    bool FPendingTimed = false;  // FPendingDue holds its due time
+    double FPendingDue = 0;
+    TDisplayImagePtr FPendingImage;
+    int FShownEpoch = -1;
+    double FLastPresent = 0;  // wall seconds
 
     // Display (play thread)
     TFramePtr FShownPicture;  // for redraws

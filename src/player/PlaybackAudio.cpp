@@ -6,13 +6,22 @@
 #include "util/StrUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
 
 constexpr int AudioBufferSamples = 1024;
-constexpr int SilenceBytes = 1024;
+// Packets a callback decodes at most while it drops the sound before the
+// start point: the device's thread must not keep the lock for long.
+constexpr int SkipPacketBudget = 64;
+// A frame that starts later than the sound before it by more than this
+// leaves a gap, played as silence; a smaller one is the container's
+// rounding, and a gap of 10 s or more a clock that jumped.
+constexpr double GapTolerance = 0.03;
+constexpr double LongestGap = 10.0;
 
 } // namespace
 
@@ -26,7 +35,7 @@ void TPlaybackAudio::Log(int level, const std::string& text) const
     FPlayer.Log(static_cast<TLogLevel>(level), text);
 }
 
-bool TPlaybackAudio::Open(AVStream* stream, TDecoder decoder)
+bool TPlaybackAudio::Open(AVStream* stream, TDecoder decoder, double start, bool hold)
 {
     const int streamChannels = stream->codecpar->ch_layout.nb_channels;
     const int channels = streamChannels == 1 || streamChannels == 2 ? streamChannels : 2;
@@ -71,6 +80,7 @@ bool TPlaybackAudio::Open(AVStream* stream, TDecoder decoder)
                         ? -1
                         : AVUtilLib.av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
         FStream = stream;
+        ResetLocked(start, hold ? TState::Held : TState::Running);
     }
     SDLLib.SDL_PauseAudioDevice(FDevice, 0);
     return true;
@@ -97,6 +107,77 @@ void TPlaybackAudio::KeepWaveform()
     FWaveform.assign(WaveformSamples, 0);
 }
 
+void TPlaybackAudio::Restart(double start, bool hold)
+{
+    std::lock_guard guard(FLock);
+    FPackets.Flush();
+    FDecoder.FlushBuffers();
+    ResetLocked(start, hold ? TState::Held : TState::Running);
+}
+
+void TPlaybackAudio::ResetLocked(double start, TState state)
+{
+    FState = state;
+    FStartAt = start;
+    FInputEnded = false;
+    FDrainSent = false;
+    FRanDry = false;
+    FPlayed = false;
+    FDecoderDrained = true;
+    FBuffer.clear();
+    FIndex = 0;
+    FLastHandedBytes = 0;
+    if (!std::isnan(start))
+        FClock = start;
+}
+
+void TPlaybackAudio::SetInputEnded(bool ended)
+{
+    std::lock_guard guard(FLock);
+    FInputEnded = ended;
+}
+
+void TPlaybackAudio::EndEarly()
+{
+    std::lock_guard guard(FLock);
+    if (FState == TState::Running)
+        SetState(TState::Ended);
+}
+
+bool TPlaybackAudio::RanDry() const
+{
+    std::lock_guard guard(FLock);
+    return FRanDry;
+}
+
+bool TPlaybackAudio::Played() const
+{
+    std::lock_guard guard(FLock);
+    return FPlayed;
+}
+
+void TPlaybackAudio::Release()
+{
+    std::lock_guard guard(FLock);
+    if (FState == TState::Held)
+        FState = TState::Starting;
+}
+
+TPlaybackAudio::TState TPlaybackAudio::State() const
+{
+    std::lock_guard guard(FLock);
+    return FState;
+}
+
+void TPlaybackAudio::SetState(TState state)
+{
+    if (state == FState)
+        return;
+    FState = state;
+    if (FOnChange)
+        FOnChange();
+}
+
 void TPlaybackAudio::DeviceCallback(void* opaque, uint8_t* buffer, int length)
 {
     static_cast<TPlaybackAudio*>(opaque)->Fill(buffer, length);
@@ -107,19 +188,27 @@ void TPlaybackAudio::Fill(uint8_t* buffer, int length)
     std::memset(buffer, 0, static_cast<size_t>(length));
     std::lock_guard guard(FLock);
     FLastCallbackTime = NowMicroseconds();
+    FLastHandedBytes = 0;
+    if (FState == TState::Held || FPaused)
+        SkipToStart();
+    else
+        Hand(buffer, length);
+    if (FOnBuffer)
+        FOnBuffer(buffer, length, FLastCallbackTime);
+}
+
+// Mixes decoded sound into the device's buffer, decoding as it goes; what
+// cannot be filled stays silent.
+void TPlaybackAudio::Hand(uint8_t* buffer, int length)
+{
     const bool mute = FPlayer.Mute();
     const int volume = FPlayer.AudioVolume();
     int filled = 0;
-    FLastHandedBytes = 0;
     while (filled < length) {
         if (FIndex >= FBuffer.size()) {
-            const int decoded = Decode();
-            if (FPackets.Aborted())
+            const int decoded = Decode(std::numeric_limits<int>::max());
+            if (decoded <= 0 || FPackets.Aborted())
                 break;
-            FSilence = decoded < 0;
-            if (FSilence)
-                FBuffer.assign(SilenceBytes, 0);
-            FIndex = 0;
         }
         const int count = std::min(length - filled, static_cast<int>(FBuffer.size() - FIndex));
         if (!mute)
@@ -127,14 +216,31 @@ void TPlaybackAudio::Fill(uint8_t* buffer, int length)
                                       static_cast<Uint32>(count), volume);
         filled += count;
         FIndex += static_cast<size_t>(count);
-        if (!FSilence)
-            FLastHandedBytes += count;
     }
-    if (FOnBuffer)
-        FOnBuffer(buffer, length, FLastCallbackTime);
+    FLastHandedBytes = filled;
+    if (filled > 0) {
+        FPlayed = true;
+        SetState(TState::Running);
+    }
+    else if (FInputEnded && FDrainSent && FDecoderDrained && FPackets.Count() == 0)
+        SetState(TState::Ended);
+    if (filled < length && FState != TState::Ended)
+        FRanDry = true;
 }
 
-int TPlaybackAudio::Decode()
+// While held or paused: drops the sound before the start point, so that the
+// packets do not pile up, and keeps the first sound after it.
+void TPlaybackAudio::SkipToStart()
+{
+    if (std::isnan(FStartAt) || FIndex < FBuffer.size())
+        return;
+    Decode(SkipPacketBudget);
+}
+
+// Decodes until a frame gives sound: its size in bytes, now in FBuffer; 0
+// when the packets ran out (or `packetBudget` of them were decoded), the
+// decoder having been told of the stream's end when no more come.
+int TPlaybackAudio::Decode(int packetBudget)
 {
     for (;;) {
         while (!FDecoderDrained) {
@@ -153,14 +259,26 @@ int TPlaybackAudio::Decode()
             if (converted > 0)
                 return converted;
         }
-        if (FPaused || FPackets.Aborted())
-            return -1;
+        if (packetBudget-- <= 0 || FPackets.Aborted())
+            return 0;
+        // Read before the queue: the read thread queues its last packets
+        // before it says that none follow.
+        const bool inputEnded = FInputEnded;
         TPacketQueue::TItem item;
-        if (FPackets.Get(item, false) != TPacketQueue::qgTaken)
-            return -1;
-        if (item.Flush) {
-            FDecoder.FlushBuffers();
+        if (FPackets.Get(item, false) != TPacketQueue::qgTaken) {
+            if (!inputEnded || FDrainSent)
+                return 0;
+            // What the decoder holds back comes out after the stream's end.
+            FDrainSent = true;
+            FDecoderDrained = FDecoder.Send(nullptr) < 0;
             continue;
+        }
+        if (item.Flush)
+            continue;
+        if (FDrainSent) {
+            // The input went on after a failed read.
+            FDecoder.FlushBuffers();
+            FDrainSent = false;
         }
         if (FDecoder.Send(item.Packet.get()) < 0)
             Log(llInfo, "avcodec_decode_audio2() failed");
@@ -171,8 +289,6 @@ int TPlaybackAudio::Decode()
 
 int TPlaybackAudio::ConvertFrame(const AVFrame* frame)
 {
-    if (frame->pts != AV_NOPTS_VALUE)
-        FClock = static_cast<double>(frame->pts) * av_q2d(FStream->time_base);
     FBuffer.clear();
     FIndex = 0;
     if (FConverter.Convert(frame, FBuffer) < 0) {
@@ -181,6 +297,16 @@ int TPlaybackAudio::ConvertFrame(const AVFrame* frame)
         FBuffer.clear();
         return 0;
     }
+    const int64_t stamp = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+    const int frameBytes = 2 * FChannels;
+    if (stamp != AV_NOPTS_VALUE) {
+        const double time = static_cast<double>(stamp) * av_q2d(FStream->time_base);
+        if (PlaceAtClock(time, static_cast<int>(FBuffer.size()) / frameBytes) < 0) {
+            FBuffer.clear();
+            return 0;
+        }
+    } else
+        FStartAt = std::numeric_limits<double>::quiet_NaN();
     const int size = static_cast<int>(FBuffer.size());
     if (!FWaveform.empty()) {
         const auto* samples = reinterpret_cast<const int16_t*>(FBuffer.data());
@@ -189,13 +315,41 @@ int TPlaybackAudio::ConvertFrame(const AVFrame* frame)
             FWaveformIndex = (FWaveformIndex + 1) % WaveformSamples;
         }
     }
-    FClock += static_cast<double>(size) / (2.0 * FChannels * FRate);
+    FClock += static_cast<double>(size) / (static_cast<double>(frameBytes) * FRate);
     return size;
+}
+
+// Fits the converted frame that starts at `time` to the clock: the part
+// before the start point is cut off, and a gap before it filled with
+// silence; then the clock stands at the frame's start. -1: the whole frame
+// lies before the start point.
+int TPlaybackAudio::PlaceAtClock(double time, int samples)
+{
+    const size_t frameBytes = static_cast<size_t>(2 * FChannels);
+    const double from = std::isnan(FStartAt) ? FClock : FStartAt;
+    const double gap = time - from;
+    if (!std::isnan(FStartAt)) {
+        if (time + static_cast<double>(samples) / FRate <= FStartAt)
+            return -1;
+        if (gap < 0) {
+            const auto cut = static_cast<size_t>(std::llround(-gap * FRate));
+            FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<ptrdiff_t>(std::min(cut * frameBytes, FBuffer.size())));
+            time = FStartAt;
+        }
+        FStartAt = std::numeric_limits<double>::quiet_NaN();
+    }
+    if (gap > GapTolerance && gap < LongestGap) {
+        const auto silence = static_cast<size_t>(std::llround(gap * FRate)) * frameBytes;
+        FBuffer.insert(FBuffer.begin(), silence, 0);
+        time = from;
+    }
+    FClock = time;
+    return 0;
 }
 
 size_t TPlaybackAudio::PendingBytes() const
 {
-    return FSilence ? 0 : FBuffer.size() - std::min(FIndex, FBuffer.size());
+    return FBuffer.size() - std::min(FIndex, FBuffer.size());
 }
 
 double TPlaybackAudio::ClockLocked() const

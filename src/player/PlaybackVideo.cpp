@@ -1,10 +1,10 @@
 #include "player/CustomPlayer.h"
 #include "player/Playback.h"
 #include "player/PictureLayout.h"
-#include "player/PictureTiming.h"
 #include "player/SteadyTime.h"
 #include "probe/FFUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,9 +30,7 @@ bool TPlayback::OpenVideo(AVStream* stream)
     FTurn = DisplayRotation(stream);
     {
         std::lock_guard guard(FClockLock);
-        FLastDelay = 0.04;
         FCurrentPictureWallTime = NowMicroseconds();
-        FFrameTimer = static_cast<double>(FCurrentPictureWallTime) / 1e6;
     }
     try {
         FVideoThread = std::thread(&TPlayback::VideoThread, this);
@@ -64,39 +62,66 @@ void TPlayback::VideoThread()
         return;
     const double timeBase = av_q2d(FVideoStream->time_base);
     const double frameDuration = FrameDuration(FVideoStream, FVideoDecoder.Context());
+    int epoch = 0;
+    double start = 0;
+    {
+        std::lock_guard guard(FClockLock);
+        start = FEpochStart;
+    }
+    bool drained = false;  // the decoder was told of the end of the input
+    // The pictures are decoded also while paused: the queue holds one, and a
+    // seek while paused shows its picture.
     for (;;) {
-        while (FPaused && !FVideoQueue.Aborted())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         TPacketQueue::TItem item;
         if (FVideoQueue.Get(item, true) == TPacketQueue::qgAborted)
             return;
         if (item.Flush) {
             FVideoDecoder.FlushBuffers();
+            epoch = item.Epoch;
+            start = item.Start;
+            drained = false;
+            if (!std::isnan(start))
+                FVideoDecodeClock = start;
             continue;
         }
-        // An empty packet stands for the end of the stream.
+        // An empty packet stands for the end of the input.
         const AVPacket* packet = item.Packet->data || item.Packet->size ? item.Packet.get() : nullptr;
+        if (packet && drained) {
+            // The input went on after a failed read.
+            FVideoDecoder.FlushBuffers();
+            drained = false;
+            FVideoEndedEpoch = -1;
+        }
+        if (!packet && drained)
+            continue;
         bool failed = false;
         FVideoDecoder.Decode(packet, frame.get(), [&](AVFrame* picture) {
             if (failed)
                 return;
+            // A picture without a time follows the one before; a picture at
+            // 0 has a time (after a seek the clock stands at the target).
             const int64_t stamp = picture->best_effort_timestamp;
-            double pts = stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * timeBase;
-            if (pts != 0)
+            double pts = FVideoDecodeClock;
+            if (stamp != AV_NOPTS_VALUE) {
+                pts = static_cast<double>(stamp) * timeBase;
                 FVideoDecodeClock = pts;
-            else
-                pts = FVideoDecodeClock;
+            }
             FVideoDecodeClock += frameDuration + picture->repeat_pict * frameDuration * 0.5;
-            failed = !QueuePicture(picture, pts);
+            // Decoded only to reach the start point: the picture that shows
+            // at the start point is the first one kept.
+            if (pts + frameDuration <= start + 0.001)
+                return;
+            failed = !FPictures.Put({TFramePtr(AVUtilLib.av_frame_clone(picture)), pts, epoch});
+            FEvents->RefreshNow();
         });
         if (failed)
             return;
+        if (!packet) {
+            drained = true;
+            FVideoEndedEpoch = epoch;
+            FEvents->RefreshNow();
+        }
     }
-}
-
-bool TPlayback::QueuePicture(AVFrame* frame, double pts)
-{
-    return FPictures.Put(TFramePtr(AVUtilLib.av_frame_clone(frame)), pts);
 }
 
 double TPlayback::VideoClockLocked(int64_t now) const
@@ -112,55 +137,211 @@ double TPlayback::VideoClock() const
     return VideoClockLocked(NowMicroseconds());
 }
 
-double TPlayback::MasterClock() const
+double TPlayback::Where() const
 {
-    return HasAudio() ? AudioClock() : VideoClock();
+    if (FSeekRequest)
+        return static_cast<double>(FSeekTarget) / AV_TIME_BASE;
+    int epoch = 0;
+    double start = 0;
+    {
+        std::lock_guard guard(FClockLock);
+        epoch = FEpoch;
+        start = FEpochStart;
+    }
+    const auto atLeastStart = [&](double clock) { return std::isnan(start) ? clock : std::max(clock, start); };
+    if (PicturesLead() && FShownEpoch == epoch)
+        return atLeastStart(VideoClock());
+    // Until the first picture of a start shows: the sound's clock, which
+    // stands at the start point while it waits for that picture.
+    if (HasAudio())
+        return atLeastStart(AudioClock());
+    if (FVideoStream && FShownEpoch == epoch)
+        return atLeastStart(VideoClock());
+    return std::isnan(start) ? VideoClock() : start;
 }
 
-double TPlayback::PictureDelay(double pts)
+bool TPlayback::Ended() const
 {
-    std::lock_guard guard(FClockLock);
-    double delay = pts - FLastPictureTime;
-    if (delay <= 0 || delay >= 2.0)
-        delay = FLastDelay;
-    else
-        FLastDelay = delay;
-    FLastPictureTime = pts;
-    if (HasAudio())
-        delay = SyncedDelay(delay, pts - AudioClock());
-    FFrameTimer += delay;
-    const double actual = FFrameTimer - static_cast<double>(NowMicroseconds()) / 1e6;
-    return std::max(actual, 0.01);
+    if (FSeekRequest || !FLastReadFailed)
+        return false;
+    if (HasAudio() && FAudio.State() != TPlaybackAudio::TState::Ended)
+        return false;
+    if (!FVideoStream)
+        return true;
+    int epoch = 0;
+    {
+        std::lock_guard guard(FClockLock);
+        epoch = FEpoch;
+    }
+    return FVideoEndedEpoch == epoch && !FPending.Frame && FPictures.Empty();
+}
+
+bool TPlayback::PlayedSinceStart() const
+{
+    int epoch = 0;
+    {
+        std::lock_guard guard(FClockLock);
+        epoch = FEpoch;
+    }
+    return (FVideoStream && FShownEpoch == epoch) || (HasAudio() && FAudio.Played());
 }
 
 bool TPlayback::Refresh()
 {
-    if (FVideoStream) {
-        TFramePtr picture;
-        double pts = 0;
-        if (!FPictures.Take(picture, pts)) {
-            FEvents->PostAfter({TPlayerEventKind::Refresh}, 1);
-            return true;
+    if (!FVideoStream) {
+        RefreshWaveform();
+        return HasAudio();
+    }
+    int epoch = 0;
+    bool paused = false;
+    {
+        std::lock_guard guard(FClockLock);
+        epoch = FEpoch;
+        paused = FPaused;
+        if (FRestartTimer) {
+            FRestartTimer = false;
+            FTimer.Restart();
+            FPendingTimed = false;
         }
-        {
-            std::lock_guard clock(FClockLock);
-            FCurrentPictureTime = pts;
-            FCurrentPictureWallTime = NowMicroseconds();
-        }
-        const double delay = PictureDelay(pts);
-        FEvents->PostAfter({TPlayerEventKind::Refresh}, static_cast<int>(delay * 1000 + 0.5));
-        if (picture)
-            FShownPicture = std::move(picture);
-        ShowPicture();
+    }
+    const double now = static_cast<double>(NowMicroseconds()) / 1e6;
+    // While playing, a refresh at least every 40 ms keeps the position
+    // moving when no picture comes (the pictures ended before the sound).
+    if (!paused)
+        ScheduleNext(now + 0.04);
+    const bool ready = TakePending(epoch);
+    if (FShownEpoch != epoch) {
+        if (ready)
+            StartFromPending(paused);
+        else if (FVideoEndedEpoch == epoch)
+            FAudio.Release();  // no picture at this start: the sound goes on alone
         return true;
     }
-    if (HasAudio()) {
-        FEvents->PostAfter({TPlayerEventKind::Refresh}, 40);
-        ShowWaveform();
-        return true;
+    while (ready && !paused) {
+        if (SoundStarting())
+            break;  // its first buffer wakes the play thread
+        if (!FPendingTimed) {
+            if (FStillPicture) {
+                FPendingDue = now;
+            } else {
+                const bool followSound = HasAudio() && FAudio.State() == TPlaybackAudio::TState::Running;
+                const double ahead = followSound ? FPending.Time - AudioClock() : std::nan("");
+                // The screen keeps moving under load: after a quarter second
+                // without a new picture the next one shows, however late.
+                const TPictureTimer::TDue due = FTimer.Next(FPending.Time, now, ahead, now - FLastPresent < 0.25);
+                if (due.Drop) {
+                    FPending = {};
+                    if (!TakePending(epoch))
+                        break;
+                    continue;
+                }
+                FPendingDue = due.Time;
+            }
+            FPendingTimed = true;
+            FPendingImage = PrepareImage(FPending.Frame.get());
+        }
+        const double at = static_cast<double>(NowMicroseconds()) / 1e6;
+        if (FPendingDue > at + 0.0005) {
+            ScheduleNext(FPendingDue);
+            break;
+        }
+        PresentPending();
+        if (!TakePending(epoch))
+            break;
     }
-    FEvents->PostAfter({TPlayerEventKind::Refresh}, 100);
-    return false;
+    return true;
+}
+
+// Takes the next picture of `epoch` from the queue unless one is pending;
+// pictures of an earlier epoch are dropped. Whether one is pending now.
+bool TPlayback::TakePending(int epoch)
+{
+    if (FPending.Frame && FPending.Epoch != epoch)
+        FPending = {};
+    while (!FPending.Frame) {
+        if (!FPictures.Take(FPending))
+            return false;
+        FPendingTimed = false;
+        if (FPending.Epoch != epoch)
+            FPending = {};
+    }
+    return true;
+}
+
+// The first picture of a start point shows at once (also while paused) and
+// lets the sound go; with sound, once the sound has started, so that the
+// two begin together.
+bool TPlayback::StartFromPending(bool paused)
+{
+    FAudio.Release();
+    if (!paused && SoundStarting())
+        return false;  // its first buffer wakes the play thread
+    FTimer.Restart();
+    const double now = static_cast<double>(NowMicroseconds()) / 1e6;
+    const bool followSound = !paused && HasAudio() && FAudio.State() == TPlaybackAudio::TState::Running;
+    const double ahead = followSound ? FPending.Time - AudioClock() : std::nan("");
+    const TPictureTimer::TDue due = FTimer.Next(FPending.Time, now, ahead, false);
+    FPendingImage = PrepareImage(FPending.Frame.get());
+    FPendingTimed = true;
+    FPendingDue = paused ? now : due.Time;
+    if (FPendingDue > now + 0.0005) {
+        // The pictures start later than the sound.
+        ScheduleNext(FPendingDue);
+        return false;
+    }
+    PresentPending();
+    return true;
+}
+
+// The pictures wait for sound that is about to start.
+bool TPlayback::SoundStarting() const
+{
+    if (!HasAudio() || FStillPicture)
+        return false;
+    const auto state = FAudio.State();
+    return state == TPlaybackAudio::TState::Held || state == TPlaybackAudio::TState::Starting;
+}
+
+void TPlayback::ScheduleNext(double due)
+{
+    const auto wait = std::chrono::microseconds(std::llround((due - static_cast<double>(NowMicroseconds()) / 1e6) * 1e6));
+    FEvents->RefreshAt(TPlayerEvents::TClock::now() + wait);
+}
+
+void TPlayback::PresentPending()
+{
+    {
+        std::lock_guard guard(FClockLock);
+        FCurrentPictureTime = FPending.Time;
+        FCurrentPictureWallTime = NowMicroseconds();
+    }
+    FShownEpoch = FPending.Epoch;
+    FShownPicture = std::move(FPending.Frame);
+    FPending = {};
+    FPendingTimed = false;
+    // The display area may have changed since the image was made.
+    if (FPendingImage && (FPendingImage->AreaWidth != FDisplayWidth || FPendingImage->AreaHeight != FDisplayHeight))
+        FPendingImage = PrepareImage(FShownPicture.get());
+    if (FDisplay && FPendingImage)
+        FDisplay->Present(std::move(FPendingImage));
+    FPendingImage = nullptr;
+    FLastPresent = static_cast<double>(NowMicroseconds()) / 1e6;
+}
+
+void TPlayback::RefreshWaveform()
+{
+    if (!HasAudio())
+        return;
+    bool paused = false;
+    {
+        std::lock_guard guard(FClockLock);
+        paused = FPaused;
+    }
+    // A paused waveform stands still: nothing to redraw until the resume.
+    if (paused)
+        return;
+    FEvents->RefreshAt(TPlayerEvents::TClock::now() + std::chrono::milliseconds(40));
+    ShowWaveform();
 }
 
 void TPlayback::EnsureDisplayArea()
@@ -196,10 +377,18 @@ void TPlayback::Redraw()
 
 void TPlayback::ShowPicture()
 {
-    if (!FDisplay || !FShownPicture)
-        return;
+    if (FDisplay && FShownPicture)
+        if (auto image = PrepareImage(FShownPicture.get()))
+            FDisplay->Present(std::move(image));
+}
+
+// The picture scaled into the display area as the display's image; null
+// without a display or when it cannot be made.
+TDisplayImagePtr TPlayback::PrepareImage(const AVFrame* picture)
+{
+    if (!FDisplay || !picture)
+        return nullptr;
     EnsureDisplayArea();
-    const AVFrame* picture = FShownPicture.get();
     AVRational sampleAspect = FVideoStream->sample_aspect_ratio;
     if (sampleAspect.num == 0)
         sampleAspect = picture->sample_aspect_ratio;
@@ -213,7 +402,7 @@ void TPlayback::ShowPicture()
     }
     const TPictureRect rect = PictureRect(FPlayer.AspectRatio(), FDisplayWidth, FDisplayHeight, width, height, sample);
     if (rect.Width <= 0 || rect.Height <= 0)
-        return;
+        return nullptr;
     auto image = FImages.Get(rect.Width, rect.Height);
     image->AreaWidth = FDisplayWidth;
     image->AreaHeight = FDisplayHeight;
@@ -234,11 +423,11 @@ void TPlayback::ShowPicture()
     const int stride = scaledWidth * static_cast<int>(sizeof(uint32_t));
     if (!FConverter.Convert(picture, reinterpret_cast<uint8_t*>(scaled), stride)) {
         Log(llError, "Cannot initialize the conversion context.");
-        return;
+        return nullptr;
     }
     if (FTurn != 0)
         TurnPicture(scaled, scaledWidth, scaledHeight, FTurn, image->Pixels.data());
-    FDisplay->Present(std::move(image));
+    return image;
 }
 
 void TPlayback::ShowWaveform()

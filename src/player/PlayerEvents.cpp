@@ -1,7 +1,5 @@
 #include "player/PlayerEvents.h"
 
-#include <algorithm>
-
 void TPlayerEvents::Post(const TPlayerEvent& event)
 {
     {
@@ -11,12 +9,14 @@ void TPlayerEvents::Post(const TPlayerEvent& event)
     FChanged.notify_one();
 }
 
-void TPlayerEvents::PostAfter(const TPlayerEvent& event, int milliseconds)
+void TPlayerEvents::RefreshAt(TClock::time_point due)
 {
-    const auto due = TClock::now() + std::chrono::milliseconds(std::max(milliseconds, 1));
     {
         std::lock_guard guard(FLock);
-        FTimers.emplace(due, event);
+        if (FRefreshPending && FRefreshDue <= due)
+            return;
+        FRefreshPending = true;
+        FRefreshDue = due;
     }
     FChanged.notify_one();
 }
@@ -30,14 +30,13 @@ TPlayerEvent TPlayerEvents::Wait()
             FPosted.pop_front();
             return event;
         }
-        if (!FTimers.empty() && FTimers.begin()->first <= TClock::now()) {
-            const TPlayerEvent event = FTimers.begin()->second;
-            FTimers.erase(FTimers.begin());
-            return event;
+        if (FRefreshPending && FRefreshDue <= TClock::now()) {
+            FRefreshPending = false;
+            return {TPlayerEventKind::Refresh};
         }
-        if (FTimers.empty())
-            FChanged.wait(guard);
+        if (FRefreshPending)
+            FChanged.wait_until(guard, FRefreshDue);
         else
-            FChanged.wait_until(guard, FTimers.begin()->first);
+            FChanged.wait(guard);
     }
 }

@@ -3,12 +3,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 
-// The event queue of one play thread, with one-shot timers: the refresh
-// schedule posts its RefreshEvent through PostAfter. Any thread posts; the
-// play thread waits.
+// The event queue of one play thread. Any thread posts events or asks for a
+// refresh; the play thread waits. Refresh requests do not pile up: there is
+// one pending refresh at a time, at the earliest moment asked for, so that
+// the threads that wake the pictures (a decoded picture, the sound starting)
+// and the pictures' own schedule can ask freely.
 enum class TPlayerEventKind { Quit, Refresh, Redraw, Resize };
 
 struct TPlayerEvent {
@@ -22,15 +23,17 @@ public:
     using TClock = std::chrono::steady_clock;
 
     void Post(const TPlayerEvent& event);
-    // The event, after `milliseconds` (at least 1).
-    void PostAfter(const TPlayerEvent& event, int milliseconds);
-    // The next posted event, or the next timer that is due, whichever comes
-    // first; timers that fall due together keep their order.
+    // A refresh at `due`, or earlier when one is pending for earlier.
+    void RefreshAt(TClock::time_point due);
+    void RefreshNow() { RefreshAt(TClock::now()); }
+    // The next posted event, or the refresh once it is due, whichever comes
+    // first; nothing is polled while neither is there.
     TPlayerEvent Wait();
 
 private:
     std::mutex FLock;
     std::condition_variable FChanged;
     std::deque<TPlayerEvent> FPosted;
-    std::multimap<TClock::time_point, TPlayerEvent> FTimers;
+    bool FRefreshPending = false;
+    TClock::time_point FRefreshDue;
 };

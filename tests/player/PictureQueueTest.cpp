@@ -18,10 +18,10 @@ TFramePtr Picture(int64_t pts)
 }
 
 // Takes the next picture, or fails after a generous bound.
-bool TakeWithin(TPictureQueue& queue, TFramePtr& picture, double& time)
+bool TakeWithin(TPictureQueue& queue, TPictureQueue::TPicture& picture)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!queue.Take(picture, time)) {
+    while (!queue.Take(picture)) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::yield();
@@ -37,26 +37,27 @@ TEST(PictureQueue, HoldsOnePictureAtATimeInOrderAndAnAbortEndsTheDecoder)
 {
     ASSERT_TRUE(FFLoader().LoadLibs(PlayerLibraries)) << FFLoader().LastErrMsg();
     TPictureQueue queue;
-    double time = -1;
-    TFramePtr picture;
+    TPictureQueue::TPicture picture;
     // A picture that could not be copied is dropped.
-    EXPECT_TRUE(queue.Put(nullptr, 0.5));
-    EXPECT_FALSE(queue.Take(picture, time));
+    EXPECT_TRUE(queue.Put({nullptr, 0.5, 0}));
+    EXPECT_FALSE(queue.Take(picture));
+    EXPECT_TRUE(queue.Empty());
 
     std::atomic<int> put { 0 };
     std::atomic<bool> lastPut { true };
     std::thread decoder([&] {
         for (int i = 0; i < 3; ++i) {
-            if (!queue.Put(Picture(i), i * 0.04))
+            if (!queue.Put({Picture(i), i * 0.04, i}))
                 return;
             ++put;
         }
-        lastPut = queue.Put(Picture(3), 0.12); // waits: the queue holds picture 2
+        lastPut = queue.Put({Picture(3), 0.12, 3}); // waits: the queue holds picture 2
     });
     for (int expected = 0; expected < 2; ++expected) {
-        ASSERT_TRUE(TakeWithin(queue, picture, time));
-        EXPECT_EQ(picture->pts, expected);
-        EXPECT_DOUBLE_EQ(time, expected * 0.04);
+        ASSERT_TRUE(TakeWithin(queue, picture));
+        EXPECT_EQ(picture.Frame->pts, expected);
+        EXPECT_DOUBLE_EQ(picture.Time, expected * 0.04);
+        EXPECT_EQ(picture.Epoch, expected);
         // The decoder runs at most one picture ahead of what was taken.
         EXPECT_LE(put, expected + 2);
     }
@@ -67,5 +68,5 @@ TEST(PictureQueue, HoldsOnePictureAtATimeInOrderAndAnAbortEndsTheDecoder)
     queue.Abort();
     decoder.join();
     EXPECT_FALSE(lastPut);
-    EXPECT_FALSE(queue.Put(Picture(4), 0.16));
+    EXPECT_FALSE(queue.Put({Picture(4), 0.16, 4}));
 }

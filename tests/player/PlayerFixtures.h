@@ -5,8 +5,12 @@
 
 #include "support/MadeMedia.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 inline std::filesystem::path PlayerFixtureFolder()
@@ -63,4 +67,62 @@ inline std::string FlashBeep(int seconds)
          "-f", "lavfi", "-i", "aevalsrc=exprs=0.125*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.1):sample_rate=32000:duration=" + d,
          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "128k",
          "-shortest"});
+}
+
+// `seconds` of `size` pictures at 25 fps, key frames every `keyEvery`
+// pictures, each showing its frame number (FrameNumber) in a band of 11
+// black or white boxes along its top, with `soundSeconds` of a 440 Hz tone
+// (stereo, 48 kHz AAC).
+inline std::string NumberedClip(const std::string& size, int seconds, int keyEvery, int soundSeconds)
+{
+    std::string video = "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds)
+                        + ",drawbox=x=0:y=0:w=iw:h=ih/8:color=black:t=fill";
+    for (int bit = 0; bit < 11; ++bit)
+        video += ",drawbox=x=" + std::to_string(bit) + "*iw/11:y=0:w=iw/11+1:h=ih/8:color=white:t=fill:enable=mod(floor(n/"
+                 + std::to_string(1 << bit) + ")\\,2)";
+    const std::string name = "numbered-" + size + "-" + std::to_string(seconds) + "-" + std::to_string(keyEvery) + "-"
+                             + std::to_string(soundSeconds) + ".mp4";
+    return PlayerFixture(name, {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(soundSeconds), "-ac",
+                                "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g",
+                                std::to_string(keyEvery), "-sc_threshold", "0", "-c:a", "aac"});
+}
+
+// `name` in the fixture folder, unless it exists: a copy of `file` with the
+// bytes from `offset(bytes)` on overwritten by `fill`, or cut off there when
+// `fill` is 0. Written under a temporary name, then renamed.
+template <typename TOffset>
+std::string DamagedCopy(const std::string& file, const std::string& name, TOffset offset, char fill)
+{
+    const std::filesystem::path target = PlayerFixtureFolder() / name;
+    if (std::filesystem::exists(target))
+        return target.string();
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t from = std::min<size_t>(offset(bytes), bytes.size());
+    if (fill)
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), fill);
+    else
+        bytes.resize(from);
+    const std::filesystem::path part = target.string() + "." + std::to_string(::getpid()) + ".part";
+    std::ofstream(part, std::ios::binary) << bytes;
+    std::filesystem::rename(part, target);
+    return target.string();
+}
+
+// 3 s of AAC in an M4A whose index comes first, cut 16 bytes into its data:
+// it opens, and nothing in it decodes.
+inline std::string TruncatedM4a()
+{
+    const std::string whole = PlayerFixture(
+        "tone.m4a", {"-f", "lavfi", "-i", "sine=sample_rate=48000:duration=3", "-c:a", "aac", "-movflags", "+faststart"});
+    return DamagedCopy(whole, "truncated.m4a", [](const std::string& b) { return b.find("mdat") + 16; }, 0);
+}
+
+// 3 s of FLAC whose frames (from the first frame sync on) are overwritten.
+inline std::string DamagedFlac()
+{
+    const std::string whole =
+        PlayerFixture("tone.flac", {"-f", "lavfi", "-i", "sine=sample_rate=48000:duration=3", "-c:a", "flac"});
+    return DamagedCopy(whole, "damaged.flac", [](const std::string& b) { return b.find("\xFF\xF8", 8); }, '\x55');
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -108,72 +107,4 @@ TEST_F(PlayerSyncTest, DISABLED_PicturesKeepInStepOverTenSeconds)
     EXPECT_EQ(offsets.size(), 10u);
     for (const double offset : offsets)
         EXPECT_LE(std::fabs(offset), 0.045);
-}
-
-// The bench driver (bench/player_bench.py): plays CONVOY_BENCH_INPUT (25 fps,
-// stereo sound of a tone, both starting at 0) to its end into a display of
-// CONVOY_BENCH_SIZE (WxH) that only counts pictures, and prints the share of
-// pictures handed over within one frame interval of their due time: when
-// the sound handed to the device reached the picture's time.
-TEST_F(PlayerSyncTest, DISABLED_Bench)
-{
-    const char* input = std::getenv("CONVOY_BENCH_INPUT");
-    ASSERT_TRUE(input);
-    int width = 640, height = 360;
-    if (const char* size = std::getenv("CONVOY_BENCH_SIZE")) {
-        ASSERT_EQ(std::sscanf(size, "%dx%d", &width, &height), 2);
-    }
-    Player->SetScreenWidth(width);
-    Player->SetScreenHeight(height);
-    Display.KeepImages = false;
-
-    struct THandOver {
-        double Time;       // wall seconds
-        int64_t First;     // sample frames handed before
-        int64_t Count;
-    };
-    std::mutex lock;
-    std::vector<THandOver> handOvers;
-    int64_t handed = 0;
-    // The device starts before the first sound is decoded and is handed
-    // silence until then: the clip's tone, which starts at 0, marks where
-    // its time 0 went.
-    int64_t firstSound = -1;
-    Player->SetOnAudioBuffer([&](const uint8_t* buffer, int length, int64_t time) {
-        std::lock_guard guard(lock);
-        const auto* samples = reinterpret_cast<const int16_t*>(buffer);
-        for (int i = 0; firstSound < 0 && i < length / 2; ++i)
-            if (samples[i] != 0)
-                firstSound = handed + i / 2 - 1;
-        handOvers.push_back({static_cast<double>(time) / 1e6, handed, length / 4});
-        handed += length / 4;
-    });
-    ASSERT_TRUE(Player->Open(input, &Display)) << Player->LastErrMsg();
-    ASSERT_TRUE(WaitForEnd(120));
-    Player->Stop(true);
-
-    const int rate = std::atoi(std::getenv("CONVOY_BENCH_RATE") ? std::getenv("CONVOY_BENCH_RATE") : "48000");
-    const auto due = [&](double pts) {
-        const auto sample = std::max<int64_t>(firstSound, 0) + static_cast<int64_t>(pts * rate);
-        for (const THandOver& h : handOvers)
-            if (sample < h.First + h.Count)
-                return h.Time + static_cast<double>(std::max<int64_t>(sample - h.First, 0)) / rate;
-        return handOvers.back().Time;
-    };
-    const auto shown = Display.Shown();
-    int onTime = 0;
-    double worst = 0;
-    std::vector<double> offsets;
-    for (size_t n = 0; n < shown.size(); ++n) {
-        const double offset = Seconds(shown[n].Time) - due(static_cast<double>(n) * 0.04);
-        onTime += std::fabs(offset) <= 0.04 ? 1 : 0;
-        worst = std::max(worst, std::fabs(offset));
-        offsets.push_back(offset * 1000);
-    }
-    std::sort(offsets.begin(), offsets.end());
-    const auto percentile = [&](size_t p) { return offsets.empty() ? 0.0 : offsets[(offsets.size() - 1) * p / 100]; };
-    std::printf("sound: %zu buffers, %lld sample frames\n", handOvers.size(), static_cast<long long>(handed));
-    std::printf("picture minus due time (ms): 1st percentile %.1f, median %.1f, 99th percentile %.1f\n",
-                percentile(1), percentile(50), percentile(99));
-    std::printf("BENCH pictures=%zu on_time=%d worst_ms=%.1f\n", shown.size(), onTime, worst * 1000);
 }

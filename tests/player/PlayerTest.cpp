@@ -30,9 +30,11 @@ TEST_F(PlayerTest, AudioOnlyFilePlaysWithItsWaveformToTheEnd)
     EXPECT_EQ(Duration, 1000000);
     EXPECT_EQ(FrameWidth, -1);
     EXPECT_EQ(FrameHeight, -1);
-    // The end is reported once the queues ran dry, and again at every
-    // refresh; the position goes on to the end of the sound.
-    ASSERT_TRUE(WaitFor([&] { return Count(psEnd) >= 2 && Positions.back() == 1000000; }));
+    // The end is reported once, when the sound has all been played; the
+    // position goes on to the end of the sound.
+    ASSERT_TRUE(WaitFor([&] { return Count(psEnd) >= 1 && Positions.back() == 1000000; }));
+    Serve(300);
+    EXPECT_EQ(Count(psEnd), 1);
     ASSERT_FALSE(States.empty());
     EXPECT_EQ(States.front(), psPlay);
 

@@ -23,6 +23,20 @@
 #include <unistd.h>
 #include <vector>
 
+// The frame number a picture of a NumberedClip shows: box i of the band
+// along its top (centred at (i + 0.5) / 11 of the width, 1/16 of the height)
+// is white for bit i.
+inline int FrameNumber(const TDisplayImage& image)
+{
+    int number = 0;
+    for (int bit = 0; bit < 11; ++bit) {
+        const uint32_t pixel = image.Row(image.Height / 16)[(2 * bit + 1) * image.Width / 22];
+        const int level = static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3;
+        number |= level > 128 ? 1 << bit : 0;
+    }
+    return number;
+}
+
 // Records what the player hands to the display.
 class TRecordingDisplay : public IPlayerDisplay {
 public:

@@ -209,18 +209,19 @@ void TPreviewPane::ffplayPosition(int64_t position)
 {
     if (FPreviewDuration == 0)
         return;
+    ShowPosition(position);
+}
+
+void TPreviewPane::ShowPosition(int64_t position)
+{
     if (FPreviewDuration > 0) {
         const int64_t maximum = tbPreviewProgress->maximum();
         const int64_t at = static_cast<int64_t>(static_cast<double>(maximum) * static_cast<double>(position)
                                                 / static_cast<double>(FPreviewDuration));
         tbPreviewProgress->setValue(static_cast<int>(std::clamp<int64_t>(at, 0, maximum)));
     }
-    UpdatePositionLabel();
-}
-
-void TPreviewPane::UpdatePositionLabel()
-{
-    lblPreviewPosition->setText(QString::fromStdString(TOvxUtils::FormatDuration(ffplay->CurrentPosition()) + " / "
+    // The player reports no position below 0.
+    lblPreviewPosition->setText(QString::fromStdString(TOvxUtils::FormatDuration(std::max<int64_t>(position, 0)) + " / "
                                                        + TOvxUtils::FormatDuration(FPreviewDuration)));
 }
 
@@ -259,12 +260,16 @@ void TPreviewPane::ffplayState(TPlayState state)
         ShowStopped();
         break;
     case psEnd:
-        // At the end the preview rewinds and waits, showing Play. A file of
-        // unknown length plays on to its end and stays there.
+        // At the end the preview rewinds and waits, showing Play; a file
+        // that ended before its end (nothing in it could be played) waits
+        // where it is. A file of unknown length plays on to its end and
+        // stays there.
         if (FPreviewDuration > 0 && ffplay->CurrentPosition() >= FPreviewDuration) {
             ffplay->Seek(0);
             ffplay->Pause();
-        }
+            ShowPosition(0);
+        } else if (FPreviewDuration > 0)
+            ffplay->Pause();
         break;
     }
 }
@@ -306,7 +311,8 @@ void TPreviewPane::tbPreviewProgressMouseUp(Qt::MouseButton)
     {
         // The player's position and state reports stay away from the bar
         // meanwhile.
-        const TScopedEventSuspension quiet(FPlayerBridge.get(), "Position");
+        const TScopedEventSuspension quietPosition(FPlayerBridge.get(), "Position");
+        const TScopedEventSuspension quietState(FPlayerBridge.get(), "State");
         ffplay->Seek(target);
     }
     if (FWasPlaying)

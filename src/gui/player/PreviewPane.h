@@ -47,6 +47,8 @@ public:
     void Arrange(int width);
 
     TFFPlayer& Player() const { return *ffplay; }
+    // The player's events as signals, as the pane receives them.
+    TPlayerBridge& PlayerEvents() const { return *FPlayerBridge; }
 
 private:
     void CreateActions();
@@ -65,7 +67,7 @@ private:
     void ffplayPosition(int64_t position);
     void ffplayState(TPlayState state);
     void ShowStopped();
-    void UpdatePositionLabel();
+    void ShowPosition(int64_t position);
     // The action the combined Play/Pause/Resume item shows.
     void ShowPlayPauseResume(QAction* action);
     void tbPreviewProgressMouseDown(Qt::MouseButton button);

@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "gui/player/PlayerBridge.h"
 #include "gui/player/PreviewPane.h"
 #include "gui/player/PreviewPanel.h"
 #include "gui/player/PreviewTrackBar.h"
@@ -189,12 +190,32 @@ TEST_F(PreviewPaneTest, TheEndRewindsAndWaitsAndPlayAgainStartsFromTheBeginning)
     ASSERT_TRUE(WaitFor([&] { return Shown() == Action("actPreviewResume"); }));
     EXPECT_TRUE(pane->Player().Paused());
     EXPECT_EQ(Action("actPreviewResume")->text(), "Play");
-    EXPECT_TRUE(Label().endsWith(" / 00:00:01")) << Label().toStdString();
+    // The bar and the label show where it waits.
+    EXPECT_EQ(Label(), "00:00:00 / 00:00:01");
+    EXPECT_EQ(Bar()->value(), 0);
 
     Action("actPreviewResume")->trigger();
     EXPECT_EQ(Shown(), Action("actPreviewPause"));
     ASSERT_TRUE(WaitFor([&] { return Bar()->value() < 500; }));
     ASSERT_TRUE(WaitFor([&] { return Shown() == Action("actPreviewResume"); }));
+}
+
+// A file with nothing that decodes ends once, and waits at its start
+// showing Play; Play tries it again.
+TEST_F(PreviewPaneTest, AFileWithNothingToPlayEndsOnceAndWaitsShowingPlay)
+{
+    int ends = 0;
+    QObject::connect(&pane->PlayerEvents(), &TPlayerBridge::State, [&](TPlayState state) { ends += state == psEnd; });
+    pane->SetFile(DamagedFlac());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        Action(attempt == 1 ? "actPreviewPlay" : "actPreviewResume")->trigger();
+        ASSERT_TRUE(WaitFor([&] { return ends == attempt && Shown() == Action("actPreviewResume"); }));
+        QTest::qWait(300);
+        EXPECT_EQ(ends, attempt);
+        EXPECT_TRUE(pane->Player().Paused());
+        EXPECT_EQ(Label(), "00:00:00 / 00:00:03");
+        EXPECT_EQ(Bar()->value(), 0);
+    }
 }
 
 TEST_F(PreviewPaneTest, MuteIsStoredAtOnceAndTakenAtTheNextStart)
