@@ -52,18 +52,19 @@ inline std::string SmallMp4()
                                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
-// `seconds` of black pictures that flash white and a tone that beeps (100 ms)
-// at the same instants, once per second from 0. The beep is switched per
+// `seconds` of black pictures that flash white (three pictures, so that a
+// late picture the player drops does not hide a flash) and a tone that beeps
+// (100 ms) at the same instants, once per second from 0. The beep is switched per
 // sample: a filter switched by its timeline acts on whole blocks of 1024
 // samples, which would start the beeps up to 31 ms late.
 inline std::string FlashBeep(int seconds)
 {
     const std::string d = std::to_string(seconds);
     return PlayerFixture(
-        "flash-beep" + d + ".mp4",
+        "flash3-beep" + d + ".mp4",
         {"-f", "lavfi", "-i",
          "color=c=black:size=160x120:rate=25:duration=" + d
-             + ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable=lt(mod(t\\,1)\\,0.04)",
+             + ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable=lt(mod(t\\,1)\\,0.12)",
          "-f", "lavfi", "-i", "aevalsrc=exprs=0.125*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.1):sample_rate=32000:duration=" + d,
          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "128k",
          "-shortest"});
