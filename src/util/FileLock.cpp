@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,23 +15,57 @@
 #include <thread>
 #include <unistd.h>
 
+// A lock whose wait can end at a time: std::timed_mutex would do, but its
+// timed wait is a call the thread checker does not follow, which then
+// reports every unlock as wrong.
+class TWaitableLock {
+public:
+    void lock()
+    {
+        std::unique_lock guard(FState);
+        FFreed.wait(guard, [this] { return !FHeld; });
+        FHeld = true;
+    }
+    bool try_lock_until(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock guard(FState);
+        if (!FFreed.wait_until(guard, deadline, [this] { return !FHeld; }))
+            return false;
+        FHeld = true;
+        return true;
+    }
+    void unlock()
+    {
+        {
+            std::lock_guard guard(FState);
+            FHeld = false;
+        }
+        FFreed.notify_one();
+    }
+
+private:
+    std::mutex FState;
+    std::condition_variable FFreed;
+    bool FHeld = false;
+};
+
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> WaitLimitMs{10000};
 
 // One mutex per file, kept for the life of the process (a program writes a
 // handful of files).
-std::timed_mutex& ThreadLockOf(const std::string& fileName)
+TWaitableLock& ThreadLockOf(const std::string& fileName)
 {
     static std::mutex tableLock;
-    static std::map<std::string, std::unique_ptr<std::timed_mutex>> table;
+    static std::map<std::string, std::unique_ptr<TWaitableLock>> table;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(fileName, error);
     const std::string key = (error ? std::filesystem::path(fileName) : absolute).lexically_normal().string();
     std::lock_guard guard(tableLock);
-    std::unique_ptr<std::timed_mutex>& entry = table[key];
+    std::unique_ptr<TWaitableLock>& entry = table[key];
     if (!entry)
-        entry = std::make_unique<std::timed_mutex>();
+        entry = std::make_unique<TWaitableLock>();
     return *entry;
 }
 

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+class TWaitableLock;
+
 // Holds one file for a read-change-write: other threads of this process and
 // other processes that lock the same file wait until the lock goes. Between
 // processes this is an advisory lock on the file itself (created empty when
@@ -33,7 +35,7 @@ public:
 private:
     void LockFile(const std::string& target, std::chrono::steady_clock::time_point deadline);
 
-    std::unique_lock<std::timed_mutex> FThreadLock;
+    std::unique_lock<TWaitableLock> FThreadLock;
     int FFileDescriptor = -1;
     std::string FProblem;
 };
