@@ -36,7 +36,10 @@ protected:
     void TearDown() override
     {
         main.reset();
+        // Qt's own texts go back to English for the tests that follow.
+        environment.UseLanguage("English.lng");
         TlxMultiLang::Instance().SetWindowTranslator({});
+        TMainForm::BackgroundCheckStarter() = checkStarter;
     }
 
     // Chooses a language in the dialog's box, by the name it shows, and lets
@@ -68,6 +71,7 @@ protected:
         }
     }
 
+    const std::function<void()> checkStarter = TMainForm::BackgroundCheckStarter();
     TGuiTestEnvironment environment;
     TScopedFakeDialogs dialogs;
     std::unique_ptr<TMainForm> main;
