@@ -3,8 +3,11 @@
 // captions fit, and the way back to English gives the built-in texts again.
 #include "gui/common/LanguageSwitch.h"
 #include "gui/main/MainForm.h"
+#include "gui/online/HasNewSoftVersionPromptForm.h"
+#include "gui/online/NewsForm.h"
 #include "gui/options/OptionsForm.h"
 #include "i18n/lxMultiLang.h"
+#include "online/NewsCenter.h"
 #include "util/IniFile.h"
 
 #include "FakeUserDialogs.h"
@@ -62,9 +65,30 @@ protected:
     {
         return TIniFile(TlxMultiLang::Instance().LanguageChoiceFile()).ReadString("General", "Language", "");
     }
+    // The windows of their own that may be open beside the main window.
+    static std::vector<QWidget*> OnlineWindows()
+    {
+        return {THasNewSoftVersionPromptForm::Current(), TNewsForm::Current()};
+    }
+    static void ShowOnlineWindows()
+    {
+        THasNewSoftVersionPromptForm::ShowPrompt(std::make_shared<const TLatestSoftVerInfo>(
+            "MajorVer=9\nBuildVer=1\nReleaseDate=20240301\nFileURL=https://example.org/a\n\nNotes.\n"));
+        auto news = std::make_shared<TlxNewsEntry>();
+        news->Title = "Spring news";
+        news->Content = "First line";
+        news->URLTitle = "Read more";
+        news->URL = "https://example.org/spring.html";
+        TNewsForm::ShowNews(news);
+    }
     void ExpectFits(TOptionsForm& options) const
     {
-        for (QWidget* window : {static_cast<QWidget*>(main.get()), static_cast<QWidget*>(&options)}) {
+        std::vector<QWidget*> windows = OnlineWindows();
+        windows.push_back(main.get());
+        windows.push_back(&options);
+        for (QWidget* window : windows) {
+            if (!window)
+                continue;
             EXPECT_EQ(ClippedCaptions(window), Nothing) << window->objectName().toStdString();
             EXPECT_EQ(PlaceholderAccessibleNames(window), Nothing)
                 << window->objectName().toStdString();
@@ -81,7 +105,11 @@ protected:
 
 TEST_F(LanguageSwitchTest, OpenWindowsFollowToGermanAndBackToEnglish)
 {
+    ShowOnlineWindows();
     const auto englishMain = ShownTexts(main.get());
+    std::vector<TShownTexts> englishOnline;
+    for (QWidget* window : OnlineWindows())
+        englishOnline.push_back(ShownTexts(window));
     EXPECT_TRUE(RunOptions([&](TOptionsForm& options) {
         const auto englishOptions = ShownTexts(&options);
         ExpectFits(options);
@@ -103,6 +131,8 @@ TEST_F(LanguageSwitchTest, OpenWindowsFollowToGermanAndBackToEnglish)
         Choose(options, "English");
         EXPECT_EQ(ShownDifferences(ShownTexts(&options), englishOptions), Nothing);
         EXPECT_EQ(ShownDifferences(ShownTexts(main.get()), englishMain), Nothing);
+        for (size_t i = 0; i < englishOnline.size(); ++i)
+            EXPECT_EQ(ShownDifferences(ShownTexts(OnlineWindows()[i]), englishOnline[i]), Nothing);
         EXPECT_EQ(StoredLanguage(), "English");
         ExpectFits(options);
 
@@ -112,6 +142,9 @@ TEST_F(LanguageSwitchTest, OpenWindowsFollowToGermanAndBackToEnglish)
     EXPECT_EQ(TlxMultiLang::Instance().LanguageFileName(), "German.lng");
     EXPECT_EQ(StoredLanguage(), "German");
     EXPECT_EQ(main->findChild<QAction*>("actFileStart")->text().toStdString(), "&Konvertierung starten");
+    for (QWidget* window : OnlineWindows())
+        window->close();
+    TlxNewsCenter::ResetInstance();
 }
 
 TEST_F(LanguageSwitchTest, CancelGoesBackToTheLanguageTheDialogOpenedWith)
