@@ -138,13 +138,14 @@ void TOptionsForm::LanguageChanged()
     FitSize();
 }
 
-// A build without an update address has nothing to check.
+// A build without an update address has nothing to check. The address is
+// one of the language's local settings, so a change of language may bring
+// one or take it away.
 void TOptionsForm::ShowUpdateCheckState()
 {
-    if (!TLocal::Instance().LatestVerInfoFileURL().empty())
-        return;
-    const QString why = QString::fromStdString(TOvxRSStore::Instance().Get("NoUpdateAddress"));
-    cbCheckForUpdatesAtStartup->setEnabled(false);
+    const bool hasAddress = !TLocal::Instance().LatestVerInfoFileURL().empty();
+    const QString why = hasAddress ? QString() : QString::fromStdString(TOvxRSStore::Instance().Get("NoUpdateAddress"));
+    cbCheckForUpdatesAtStartup->setEnabled(hasAddress);
     cbCheckForUpdatesAtStartup->setToolTip(why);
     cbCheckForUpdatesAtStartup->setAccessibleDescription(why);
 }
