@@ -1,9 +1,8 @@
 #include "app/Local.h"
 #include "app/Options.h"
 #include "gui/common/DesktopShellOpener.h"
-#include "gui/common/QtTranslation.h"
+#include "gui/common/LanguageSwitch.h"
 #include "gui/common/UIUtils.h"
-#include "gui/i18n/lxFormTranslator.h"
 #include "gui/main/MainForm.h"
 #include "gui/main/SettingsProblems.h"
 #include "gui/main/ProgramInstance.h"
@@ -54,8 +53,7 @@ int main(int argc, char* argv[])
     // numbers stay in that locale. Texts shown to the user format their
     // numbers through QLocale.
     std::setlocale(LC_NUMERIC, "C");
-    TlxFormTranslator::Install();
-    TQtTranslation::Install();
+    TLanguageSwitch::Install();
     const TlxVersionInfo version;
     QApplication::setApplicationName(QString::fromStdString(version.ProductName));
     QApplication::setOrganizationName(QString::fromStdString(version.CompanyName));

@@ -28,20 +28,74 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The translation of one root: its section and the loaded file.
+// The built-in texts of what the translator changed, kept on the object
+// beside the text the translator gave it, so that the next language (English
+// too) starts from the built-in text and not from the last translation.
+// While the object still shows the given text, the kept one is its built-in
+// text; a text the program has set since is the object's new built-in text.
+constexpr const char* OriginalsProperty = "lxOriginals";
+
+bool HasOriginal(const QObject* holder, const QString& key)
+{
+    return holder->property(OriginalsProperty).toMap().contains(key);
+}
+
+QString OriginalOf(const QObject* holder, const QString& key, const QString& shown)
+{
+    const QStringList kept = holder->property(OriginalsProperty).toMap().value(key).toStringList();
+    return kept.size() == 2 && kept[1] == shown ? kept[0] : shown;
+}
+
+void KeepOriginal(QObject* holder, const QString& key, const QString& original, const QString& given)
+{
+    QVariantMap originals = holder->property(OriginalsProperty).toMap();
+    originals.insert(key, QStringList{original, given});
+    holder->setProperty(OriginalsProperty, originals);
+}
+
+// The translation of one root: its section and the loaded file. In English
+// mode every entry reads as empty, which puts the built-in texts back.
 class TRootTranslator {
 public:
     TRootTranslator(const TlxLanguageIniFile& file, std::string section, bool notify)
-        : FFile(file), FSection(std::move(section)), FNotify(notify)
+        : FFile(file)
+        , FSection(std::move(section))
+        , FNotify(notify)
+        , FEnglish(TlxMultiLang::Instance().IsEnglishMode())
     {
     }
 
     void TranslateChildren(const QObject* parent) const;
+    // The caption of a window.
+    QString Caption(QWidget* window) const
+    {
+        const std::string entry = Entry(QString::fromStdString(FSection.substr(1)));
+        return Text(window, QStringLiteral("caption"), window->windowTitle(), entry);
+    }
 
 private:
     std::string Entry(const QString& name, const char* suffix = "") const
     {
-        return FFile.ReadString(FSection, name.toStdString() + suffix, "");
+        return FEnglish ? std::string() : FFile.ReadString(FSection, name.toStdString() + suffix, "");
+    }
+    // What one text of `holder` becomes: the entry, or its built-in text when
+    // the entry is empty.
+    static QString Text(QObject* holder, const QString& key, const QString& shown, const std::string& entry)
+    {
+        const QString original = OriginalOf(holder, key, shown);
+        const QString text = entry.empty() ? original : Q(entry);
+        if (!entry.empty() || HasOriginal(holder, key))
+            KeepOriginal(holder, key, original, text);
+        return text;
+    }
+    // The entry's lines, or none when it is empty.
+    static std::vector<std::string> Lines(const std::string& entry)
+    {
+        return entry.empty() ? std::vector<std::string>{} : TlxLineMarker::SplitLines(entry);
+    }
+    static std::string LineAt(const std::vector<std::string>& lines, size_t at)
+    {
+        return at < lines.size() ? lines[at] : std::string();
     }
     void Translate(QObject* object) const;
     void TranslateAction(QAction* action) const;
@@ -52,6 +106,7 @@ private:
     const TlxLanguageIniFile& FFile;
     std::string FSection;
     bool FNotify;
+    bool FEnglish;
 };
 
 constexpr const char* SectionProperty = "lxSection";
@@ -148,8 +203,7 @@ void TRootTranslator::Translate(QObject* object) const
     if (auto* action = qobject_cast<QAction*>(object)) {
         TranslateAction(action);
     } else if (auto* menu = qobject_cast<QMenu*>(object)) {
-        if (const std::string title = Entry(name); !title.empty())
-            menu->setTitle(Q(title));
+        menu->setTitle(Text(menu, QStringLiteral("title"), menu->title(), Entry(name)));
     } else if (auto* view = qobject_cast<QAbstractItemView*>(object)) {
         TranslateItemView(view);
     } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
@@ -164,11 +218,14 @@ void TRootTranslator::TranslateAction(QAction* action) const
     // Qt makes up a tool tip from the text; only a tool tip set on purpose
     // is a hint.
     const bool hasHint = !action->toolTip().isEmpty() && action->toolTip() != QAction(action->text()).toolTip();
-    if (const std::string caption = Entry(action->objectName()); !caption.empty())
-        action->setText(Q(caption));
+    const QString text = Text(action, QStringLiteral("text"), action->text(), Entry(action->objectName()));
+    if (text != action->text())
+        action->setText(text);
     if (hasHint) {
-        if (const std::string hint = Entry(action->objectName(), ".Hint"); !hint.empty())
-            action->setToolTip(Q(hint));
+        const std::string entry = Entry(action->objectName(), ".Hint");
+        const QString hint = Text(action, QStringLiteral("hint"), action->toolTip(), entry);
+        if (hint != action->toolTip())
+            action->setToolTip(hint);
     }
 }
 
@@ -180,34 +237,47 @@ void TRootTranslator::TranslateItemView(QAbstractItemView* view) const
         return;
     const int columns = qobject_cast<QTreeView*>(view) ? model->columnCount() : 1;
     if (qobject_cast<QTreeView*>(view)) {
-        if (const std::string value = Entry(view->objectName()); !value.empty()) {
-            const auto lines = TlxLineMarker::SplitLines(value);
-            for (int i = 0; i < columns && i < static_cast<int>(lines.size()); ++i)
-                model->setHeaderData(i, Qt::Horizontal, Q(lines[static_cast<size_t>(i)]));
+        const auto lines = Lines(Entry(view->objectName()));
+        for (int i = 0; i < columns; ++i) {
+            const QString key = QStringLiteral("column%1").arg(i);
+            if (lines.empty() && !HasOriginal(view, key))
+                continue;
+            const QString shown = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (const QString text = Text(view, key, shown, LineAt(lines, static_cast<size_t>(i))); text != shown)
+                model->setHeaderData(i, Qt::Horizontal, text);
         }
     }
-    const std::string items = Entry(view->objectName(), ".Items");
-    if (items.empty())
+    const auto lines = Lines(Entry(view->objectName(), ".Items"));
+    if (lines.empty() && !HasOriginal(view, QStringLiteral("items")))
         return;
+    if (!lines.empty())
+        KeepOriginal(view, QStringLiteral("items"), {}, {});
     // Row by row: the item's caption, then its other columns.
-    const auto lines = TlxLineMarker::SplitLines(items);
     size_t line = 0;
-    for (int row = 0; row < model->rowCount() && line < lines.size(); ++row) {
-        for (int column = 0; column < columns && line < lines.size(); ++column)
-            model->setData(model->index(row, column), Q(lines[line++]), Qt::DisplayRole);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < columns; ++column, ++line) {
+            const QString key = QStringLiteral("item%1.%2").arg(row).arg(column);
+            if (line >= lines.size() && !HasOriginal(view, key))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QString shown = index.data(Qt::DisplayRole).toString();
+            if (const QString text = Text(view, key, shown, LineAt(lines, line)); text != shown)
+                model->setData(index, text, Qt::DisplayRole);
+        }
     }
 }
 
 void TRootTranslator::TranslateCombo(QComboBox* combo) const
 {
-    const std::string value = Entry(combo->objectName());
-    if (value.empty())
-        return;
+    const auto lines = Lines(Entry(combo->objectName()));
     const QSignalBlocker blocker(combo);
     const int selected = combo->currentIndex();
-    const auto lines = TlxLineMarker::SplitLines(value);
-    for (int i = 0; i < combo->count() && i < static_cast<int>(lines.size()); ++i)
-        combo->setItemText(i, Q(lines[static_cast<size_t>(i)]));
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString key = QStringLiteral("item%1").arg(i);
+        if (static_cast<size_t>(i) >= lines.size() && !HasOriginal(combo, key))
+            continue;
+        combo->setItemText(i, Text(combo, key, combo->itemText(i), LineAt(lines, static_cast<size_t>(i))));
+    }
     combo->setCurrentIndex(selected);
 }
 
@@ -218,14 +288,37 @@ void TRootTranslator::TranslateControl(QWidget* control) const
         return;
     QString caption;
     QMetaProperty property;
-    if (CaptionOf(control, caption, property) && !caption.isEmpty() && !IsDataClass(control)) {
-        if (const std::string text = Entry(control->objectName()); !text.empty())
-            SetCaption(control, property, Q(text));
+    const QString captionKey = QStringLiteral("caption");
+    if (CaptionOf(control, caption, property) && !OriginalOf(control, captionKey, caption).isEmpty()
+        && !IsDataClass(control)) {
+        if (const QString text = Text(control, captionKey, caption, Entry(control->objectName())); text != caption)
+            SetCaption(control, property, text);
     }
     if (!control->toolTip().isEmpty()) {
-        if (const std::string hint = Entry(control->objectName(), ".Hint"); !hint.empty())
-            control->setToolTip(Q(hint));
+        const std::string entry = Entry(control->objectName(), ".Hint");
+        const QString hint = Text(control, QStringLiteral("hint"), control->toolTip(), entry);
+        if (hint != control->toolTip())
+            control->setToolTip(hint);
     }
+}
+
+constexpr const char* FontProperty = "lxOriginalFont";
+
+// The language's font on a window; in English mode the window's own font
+// comes back.
+void ApplyWindowFont(QWidget* window)
+{
+    const QVariant original = window->property(FontProperty);
+    if (TlxMultiLang::Instance().IsEnglishMode()) {
+        if (original.isValid())
+            window->setFont(original.value<QFont>());
+        return;
+    }
+    if (!original.isValid())
+        window->setProperty(FontProperty, window->font());
+    QFont font = window->font();
+    ApplyFont(font);
+    window->setFont(font);
 }
 
 }  // namespace
@@ -250,14 +343,13 @@ void TranslateComponents(QObject* root, bool notify, const std::string& section)
     if (!file || !root)
         return;
     const std::string name = section.empty() ? SectionOf(root) : section;
+    const TRootTranslator translator(*file, name, notify);
     if (auto* window = qobject_cast<QWidget*>(root); window && window->isWindow()) {
-        if (const std::string caption = file->ReadString(name, name.substr(1), ""); !caption.empty())
-            window->setWindowTitle(Q(caption));
-        QFont font = window->font();
-        ApplyFont(font);
-        window->setFont(font);
+        if (const QString caption = translator.Caption(window); caption != window->windowTitle())
+            window->setWindowTitle(caption);
+        ApplyWindowFont(window);
     }
-    TRootTranslator(*file, name, notify).TranslateChildren(root);
+    translator.TranslateChildren(root);
 }
 
 void TranslateForm(QWidget* form, bool notify)

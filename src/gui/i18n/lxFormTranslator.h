@@ -26,7 +26,10 @@ class QWidget;
 // |                              |                    | no Edit/Memo/Combo; tool tip when set   |
 //
 // Multi-line entries join their lines with "{CrLf}". Nothing happens while
-// no language file is loaded; a missing or empty entry changes nothing.
+// no language file is loaded. A missing or empty entry leaves the built-in
+// text: each text the translator changes keeps its built-in one beside it,
+// so that a later language, and English mode, start from the built-in texts
+// (a text the program sets itself afterwards becomes the built-in one).
 //
 // Use: a window calls TranslateForm(this, false) at the end of its
 // constructor, once its controls exist. Menus and actions are found only

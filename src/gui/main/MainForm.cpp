@@ -142,6 +142,25 @@ TMainForm::TMainForm(QWidget* parent)
     FProfiles->LoadProfiles();
     // The preview's libraries: a failure shows when a file is played.
     Player().LoadLibraries(TAppInfo::LibraryFolder());
+    ShowTranslatedTexts();
+
+    setFixedSize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    // The window's own layout gives the client area its size, then the
+    // client area is arranged (link labels centred after translation).
+    layout()->activate();
+    ArrangeClient();
+
+    ShowOutputPath();
+    TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, TOptions::Instance().LastUsedProfile());
+    UpdateCommands();
+    BackgroundCheckStarter()();
+}
+
+// The texts the window makes from its translated ones.
+void TMainForm::ShowTranslatedTexts()
+{
     const QString productName = Q(TAppInfo::ProductName());
     // The name message boxes are captioned with. It is not the display name,
     // which the desktop would append to every dialog's caption.
@@ -158,19 +177,14 @@ TMainForm::TMainForm(QWidget* parent)
     for (int column = 0; column < FModel->columnCount(); ++column)
         columns << FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     lvFiles->setAccessibleName(columns.join(QStringLiteral(", ")));
+}
 
-    setFixedSize(ClientWidth, ClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    // The window's own layout gives the client area its size, then the
-    // client area is arranged (link labels centred after translation).
+void TMainForm::LanguageChanged()
+{
+    ShowTranslatedTexts();
+    // The captions have new widths: the link labels centre again.
     layout()->activate();
     ArrangeClient();
-
-    ShowOutputPath();
-    TOvxUtils::FillProfileCombo(cbProfile, *FProfiles, TOptions::Instance().LastUsedProfile());
-    UpdateCommands();
-    BackgroundCheckStarter()();
 }
 
 TFFPlayer& TMainForm::Player() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/common/lxBaseForm.h"
+#include "i18n/LanguageListener.h"
 
 #include <QStringList>
 
@@ -33,7 +34,7 @@ class TToBeConvertedFileList;
 // files for the life of the program: the user queues files, gives each its
 // profile, picks the output folder and starts the conversion. The right-hand
 // side holds the preview pane, which plays the selected file.
-class TMainForm : public TlxMainBaseForm {
+class TMainForm : public TlxMainBaseForm, public ILanguageListener {
     Q_OBJECT
 public:
     // The filter of the open dialog: pairs of description and patterns.
@@ -82,6 +83,9 @@ public:
     // The preview's player.
     TFFPlayer& Player() const;
 
+    // Takes the new language's captions in: names and layout made from them.
+    void LanguageChanged() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +97,7 @@ private:
     // Places the controls of the client area for its current size.
     void ArrangeClient();
     void CentreLinkLabels();
+    void ShowTranslatedTexts();
 
     void ShowOutputPath();
     int SelectedRow() const;

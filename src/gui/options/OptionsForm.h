@@ -1,6 +1,9 @@
 #pragma once
 
 #include "gui/common/lxBaseForm.h"
+#include "i18n/LanguageListener.h"
+
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -9,8 +12,11 @@ class QPushButton;
 
 // The options dialog: the settings that have no other place in the
 // program, the update check at start-up, what a run does with an existing
-// output file, and how many files the conversion window converts at once.
-class TOptionsForm : public TlxBaseForm {
+// output file, how many files the conversion window converts at once, and
+// the language of the program. A language chosen here applies at once to
+// every open window and is stored; Cancel goes back to the language the
+// dialog was opened with.
+class TOptionsForm : public TlxBaseForm, public ILanguageListener {
     Q_OBJECT
 public:
     explicit TOptionsForm(QWidget* owner);
@@ -24,14 +30,27 @@ public:
     static int ItemOfDestFileExistAction(int value);
     static int DestFileExistActionOfItem(int item);
 
+    void LanguageChanged() override;
+    void reject() override;
+
 private:
     void btnOKClick();
+    void FillLanguages();
+    void cbLanguageChange();
+    void ShowUpdateCheckState();
+    // Fits the dialog to its captions in the current language.
+    void FitSize();
 
     QCheckBox* cbCheckForUpdatesAtStartup;
     QLabel* lblDestFileExistAction;
     QComboBox* cbDestFileExistAction;
     QLabel* lblSimultaneousConversions;
     QComboBox* cbSimultaneousConversions;  // "Automatic", then 1 to the number of cores
+    QLabel* lblLanguage;
+    QComboBox* cbLanguage;  // the built-in English, then the language files; data: the file name
     QPushButton* btnOK;
     QPushButton* btnCancel;
+
+    // The language file the dialog was opened with.
+    std::string FOpenedLanguage;
 };

@@ -233,13 +233,68 @@ TEST_F(FormTranslatorTest, ALanguageChangeReachesOpenWindows)
     EXPECT_EQ(form.languageChanges, 1);
 }
 
+// Every text the translator can change, in one list.
+std::vector<std::string> TextsOf(TTestWindow& form)
+{
+    QStringList texts{form.windowTitle(), form.actOpen->text(), form.actOpen->toolTip(), form.actNoHint->text(),
+                      form.itmFile->title(), form.lblName->text(), form.cbBox->text(), form.gbGroup->title(),
+                      form.btnLinked->text(), form.edtName->toolTip(), form.lblInSub->text(), form.lblLink->text(),
+                      form.findChild<QTabWidget*>("tabs")->tabText(0), QString::number(form.cbKind->currentIndex())};
+    for (int i = 0; i < form.cbKind->count(); ++i)
+        texts << form.cbKind->itemText(i);
+    for (int column = 0; column < 3; ++column) {
+        texts << form.lvFiles->headerItem()->text(column) << form.lvFiles->topLevelItem(0)->text(column)
+              << form.lvFiles->topLevelItem(1)->text(column);
+    }
+    std::vector<std::string> result;
+    for (const QString& text : texts)
+        result.push_back(text.toStdString());
+    return result;
+}
+
+TEST_F(FormTranslatorTest, TheNextLanguageStartsFromTheBuiltInTexts)
+{
+    TlxFormTranslator::Install();
+    TTestWindow form;
+    const auto english = TextsOf(form);
+    Load(TestLanguage);
+    ASSERT_NE(TextsOf(form), english);
+
+    // Back in English, even with an English file that has entries.
+    env.WriteLanguage("English.lng", TestLanguage);
+    TlxMultiLang::Instance().SetLanguage("English.lng");
+    EXPECT_EQ(TextsOf(form), english);
+
+    // A language without most entries shows English where it has none, not
+    // the texts of the language before it.
+    Load(TestLanguage);
+    env.WriteLanguage("Other.lng", "[TTestForm]\nlblLink=Visiter\n");
+    TlxMultiLang::Instance().SetLanguage("Other.lng");
+    auto expected = english;
+    expected[11] = "Visiter";
+    EXPECT_EQ(TextsOf(form), expected);
+
+    // A text the program sets after a translation is the control's text from
+    // then on.
+    Load(TestLanguage);
+    form.lblName->setText("Set by the program");
+    TlxMultiLang::Instance().SetLanguage("English.lng");
+    EXPECT_EQ(form.lblName->text().toStdString(), "Set by the program");
+    EXPECT_EQ(form.lblLink->text().toStdString(), "Visit");
+}
+
 TEST_F(FormTranslatorTest, LanguageFontReplacesTheWindowFont)
 {
     Load("[General]\nUseSystemFont=0\nFontName=Serif\nFontSize=15\n");
     TTestWindow form;
+    const QFont designed = form.font();
     TlxFormTranslator::TranslateForm(&form, false);
     EXPECT_EQ(form.font().family(), "Serif");
     EXPECT_EQ(form.font().pointSize(), 15);
+    // English gives the window its own font back.
+    TlxMultiLang::Instance().SetLanguage("English.lng");
+    TlxFormTranslator::TranslateForm(&form, false);
+    EXPECT_EQ(form.font(), designed);
 }
 
 TEST_F(FormTranslatorTest, ShippedGermanTranslatesTheOptionsDialog)

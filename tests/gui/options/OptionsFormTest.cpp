@@ -124,7 +124,9 @@ TEST(OptionsForm, IsTranslated)
     TGuiTestEnvironment environment;
     environment.UseLanguage("German.lng");
     TOptionsForm form(nullptr);
-    EXPECT_TRUE(UntranslatedCaptions(&form, ShippedLanguageFile("German.lng")).empty());
+    // The languages show under their own names.
+    EXPECT_EQ(UntranslatedCaptions(&form, ShippedLanguageFile("German.lng"), {"cbLanguage"}),
+              std::vector<std::string>{});
     EXPECT_EQ(form.windowTitle(), "Optionen");
     EXPECT_EQ(form.findChild<QComboBox*>("cbDestFileExistAction")->itemText(1), "\xC3\x9C" "berschreiben");
     EXPECT_EQ(form.findChild<QWidget*>("cbDestFileExistAction")->accessibleName(),

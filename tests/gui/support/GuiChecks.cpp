@@ -140,6 +140,88 @@ std::vector<std::string> PlaceholderAccessibleNames(QWidget* form)
     return wrong;
 }
 
+TShownTexts ShownTexts(QWidget* form)
+{
+    TShownTexts shown{{"window.caption", form->windowTitle().toStdString()}};
+    for (QObject* object : form->findChildren<QObject*>()) {
+        if (!IsOurs(object, form, {}))
+            continue;
+        const std::string name = object->objectName().toStdString();
+        const auto put = [&](const char* what, const QString& text) { shown[name + "." + what] = text.toStdString(); };
+        if (const auto* action = qobject_cast<const QAction*>(object)) {
+            put("text", action->text());
+            put("iconText", action->iconText());
+            put("hint", action->toolTip());
+            continue;
+        }
+        if (const auto* menu = qobject_cast<const QMenu*>(object))
+            put("title", menu->title());
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget->isWindow())
+            continue;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            put("text", button->text());
+        else if (const auto* label = qobject_cast<const QLabel*>(widget))
+            put("text", label->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+            put("text", group->title());
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            put("items", items.join('|'));
+        } else if (const auto* view = qobject_cast<const QTreeView*>(widget); view && view->model()) {
+            QStringList columns;
+            for (int i = 0; i < view->model()->columnCount(); ++i)
+                columns << view->model()->headerData(i, Qt::Horizontal).toString();
+            put("columns", columns.join('|'));
+        }
+        put("hint", widget->toolTip());
+        put("name", AccessibleName(widget));
+    }
+    return shown;
+}
+
+std::vector<std::string> ShownDifferences(const TShownTexts& a, const TShownTexts& b)
+{
+    std::vector<std::string> differences;
+    TShownTexts keys = a;
+    keys.insert(b.begin(), b.end());
+    for (const auto& [key, unused] : keys) {
+        const auto inA = a.find(key);
+        const auto inB = b.find(key);
+        const std::string textA = inA == a.end() ? "(none)" : inA->second;
+        const std::string textB = inB == b.end() ? "(none)" : inB->second;
+        if (inA == a.end() || inB == b.end() || textA != textB)
+            differences.push_back(key + ": \"" + textA + "\" / \"" + textB + "\"");
+    }
+    return differences;
+}
+
+std::vector<std::string> ClippedCaptions(QWidget* form)
+{
+    std::vector<std::string> clipped;
+    for (const QWidget* widget : form->findChildren<QWidget*>()) {
+        if (!IsOurs(widget, form, {}) || widget->isWindow() || !widget->isVisibleTo(form))
+            continue;
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (!label && !qobject_cast<const QAbstractButton*>(widget))
+            continue;
+        // Across, the whole caption; down, a line of it (a button inside a
+        // box's frame may be lower than its padding asks for), or every line
+        // of a label that wraps.
+        QSize needed(widget->sizeHint().width(), widget->fontMetrics().height());
+        if (label && label->wordWrap())
+            needed = QSize(widget->minimumSizeHint().width(), widget->heightForWidth(widget->width()));
+        if (widget->width() < needed.width() || widget->height() < needed.height()) {
+            clipped.push_back(widget->objectName().toStdString() + ": " + std::to_string(widget->width()) + "x"
+                              + std::to_string(widget->height()) + " needs " + std::to_string(needed.width()) + "x"
+                              + std::to_string(needed.height()));
+        }
+    }
+    return clipped;
+}
+
 std::string ShippedLanguageFile(const std::string& name)
 {
     return std::string(CONVOY_SOURCE_DIR) + "/data/Language/" + name;

@@ -2,6 +2,7 @@
 
 #include "util/ShellUtils.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,6 +45,21 @@ QString AccessibleName(const QWidget* widget);
 // group boxes) whose accessible name differs from the caption they show, as
 // "name: \"read\" shows \"shown\"".
 std::vector<std::string> PlaceholderAccessibleNames(QWidget* form);
+
+// Everything a window shows or reads out that a language changes, by the
+// object's name and what it is ("btnOK.text", "lvFiles.name",
+// "cbLanguage.items"): captions, tool tips, list columns and items, and
+// accessible names, as UTF-8. Two windows that show the same have equal maps.
+using TShownTexts = std::map<std::string, std::string>;
+TShownTexts ShownTexts(QWidget* form);
+
+// Where two windows differ, as "key: \"a\" / \"b\"".
+std::vector<std::string> ShownDifferences(const TShownTexts& a, const TShownTexts& b);
+
+// The named visible labels, buttons and check boxes of a window that cut
+// their caption: narrower than it, lower than a line of it (than all its
+// lines, for a label that wraps); as "name: 80x20 needs 95x16".
+std::vector<std::string> ClippedCaptions(QWidget* form);
 
 // The shipped language file of the source tree ("German.lng").
 std::string ShippedLanguageFile(const std::string& name);

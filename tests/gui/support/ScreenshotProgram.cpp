@@ -1,6 +1,6 @@
 #include "ScreenshotProgram.h"
 
-#include "gui/i18n/lxFormTranslator.h"
+#include "gui/common/LanguageSwitch.h"
 #include "i18n/lxMultiLang.h"
 #include "support/TempFolder.h"
 #include "util/SyncCall.h"
@@ -47,7 +47,7 @@ int RunScreenshotProgram(int argc, char** argv, const std::string& kind,
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Convoy"));
-    TlxFormTranslator::Install();
+    TLanguageSwitch::Install();
     TSyncCall::RegisterMainThread([] {
         QMetaObject::invokeMethod(qApp, [] { TSyncCall::ServeSyncCalls(); }, Qt::QueuedConnection);
     });
