@@ -21,6 +21,10 @@ offset is the picture's hand-over minus its sound's. Cases: 1280x720 25 fps,
 block of the main thread at 5 s, and a clip whose sound starts 0.5 s after
 its pictures. Reports the worst offset in the first second, after it, after
 the seek and after the stall (target: within 45 ms after the first second).
+The pictures due while the main thread is blocked come as late as the block
+lasts; they are reported apart ("stalled"), and "stall" is the pictures after
+it. The pictures at the point where the run is stopped are left out: their
+sound was cut off when the device closed.
 
 Usage: bench/player_bench.py [--build build] [--work DIR] [--size 640x360] [--runs 3]
                              [--sync] [--cpu]
@@ -151,7 +155,7 @@ def run_sync(args, tests, work):
             if not worst:
                 sys.exit("no figures from the bench driver:\n" + (result.output + result.errors)[-2000:])
             parts = ["%s %s (median %s)" % (part, worst[part], medians[part]) for part in
-                     ("start", "steady", "seek", "stall") if re.search(r"BENCH_WORST %s=\S+ median=\S+ pictures=[1-9]"
+                     ("start", "steady", "seek", "stalled", "stall") if re.search(r"BENCH_WORST %s=\S+ median=\S+ pictures=[1-9]"
                                                                         % part, result.output)]
             counts = figure(r"BENCH (read=.*)", result.output, "")
             print("  %s, run %d (load %s): worst %s; %s" % (name, run, before, ", ".join(parts), counts))

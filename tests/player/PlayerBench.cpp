@@ -347,7 +347,8 @@ TEST_F(PlayerBench, DISABLED_Run)
             std::printf("beep at %.3f s of the file (%.3f), second %d%s\n", static_cast<double>(beep.Onset) / rate,
                         timeline.TimeOf(beep.Onset) - first0(), beep.Second, beep.Whole ? "" : " cut");
     }
-    TWorst start{"start", {}}, steady{"steady", {}}, afterSeek{"seek", {}}, afterStall{"stall", {}};
+    TWorst start{"start", {}}, steady{"steady", {}}, afterSeek{"seek", {}}, duringStall{"stalled", {}},
+        afterStall{"stall", {}};
     int unread = 0, unpaired = 0, dropped = 0, previous = -1;
     const double first = handOvers.empty() ? 0 : handOvers.front().Time;
     for (const auto& h : handOvers) {
@@ -361,6 +362,10 @@ TEST_F(PlayerBench, DISABLED_Run)
             dropped += h.Frame - previous - 1;
         previous = h.Frame;
         const double time = h.Frame / fps;
+        // The run stops at `until`: the sound of the pictures from there on
+        // was cut off when the device closed.
+        if (until > 0 && time >= until - 1e-9)
+            continue;
         const TBeep* nearest = nullptr;
         for (const TBeep& beep : beeps)
             if (beep.Whole && (!nearest || std::fabs(beep.Second - time) < std::fabs(nearest->Second - time)))
@@ -373,7 +378,14 @@ TEST_F(PlayerBench, DISABLED_Run)
             continue;
         }
         const double offset = (h.Time - due) * 1000;
-        if (stallTime > 0 && h.Time >= stallTime)
+        if (!Setting("CONVOY_BENCH_DEBUG").empty() && std::fabs(offset) > 30)
+            std::printf("frame %d at %.3f s: offset %.1f ms\n", h.Frame, h.Time - first, offset);
+        // A picture due while the main thread is blocked comes when the
+        // block ends, as late as the block lasted: counted apart from the
+        // pictures after it, which must be back in step.
+        if (stallTime > 0 && h.Time >= stallTime && h.Time < stallTime + stall->second + 1.0 / fps)
+            duringStall.Add(offset);
+        else if (stallTime > 0 && h.Time >= stallTime)
             afterStall.Add(offset);
         else if (seekTime > 0 && h.Time >= seekTime)
             afterSeek.Add(offset);
@@ -384,7 +396,7 @@ TEST_F(PlayerBench, DISABLED_Run)
     }
     std::printf("BENCH read=%d unread=%d unpaired=%d dropped=%d beeps=%zu\n", static_cast<int>(handOvers.size()) - unread,
                 unread, unpaired, dropped, beeps.size());
-    for (const TWorst* w : {&start, &steady, &afterSeek, &afterStall})
+    for (const TWorst* w : {&start, &steady, &afterSeek, &duringStall, &afterStall})
         std::printf("BENCH_WORST %s=%.1f median=%.1f pictures=%zu\n", w->Name, w->Worst(), w->Median(), w->Offsets.size());
     if (seekTime > 0) {
         const auto shown = std::find_if(handOvers.begin(), handOvers.end(), [&](const auto& h) { return h.Time > seekTime; });
