@@ -40,7 +40,8 @@ public:
     static void Execute(TToBeConvertedFileList& files, QWidget* owner, std::unique_ptr<IConversionEncoder> encoder,
                         TConversionSettings settings);
 
-    // Builds the run; throws what building it throws.
+    // Builds the run, whose worker opens the sources meanwhile (see
+    // Building); throws when the media libraries are missing.
     TConvertingForm(TToBeConvertedFileList& files, QWidget* owner, std::unique_ptr<IConversionEncoder> encoder,
                     TConversionSettings settings);
     // Stops and discards the run's tasks (waiting for them) before the
@@ -50,6 +51,8 @@ public:
     // The answer to the desktop session's request to end: the close test of
     // Cancel. Once it agrees, the window closes without asking again.
     bool QueryEndSession();
+    // The run's worker is still opening the sources: lines are still to come.
+    bool Building() const;
 
 public slots:
     // Asks before a running batch is left: the close box, Escape, Cancel.
