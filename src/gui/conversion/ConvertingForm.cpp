@@ -80,13 +80,14 @@ QAction* NewAction(QWidget* form, const char* name, const char* caption)
 
 }  // namespace
 
-void TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner)
+std::vector<TToBeConvertedFile*> TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner)
 {
-    Execute(files, owner, TMediaEncoderAdapter::Create(), TConversionSettings::ForWindow(files.Count()));
+    return Execute(files, owner, TMediaEncoderAdapter::Create(), TConversionSettings::ForWindow(files.Count()));
 }
 
-void TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner,
-                              std::unique_ptr<IConversionEncoder> encoder, TConversionSettings settings)
+std::vector<TToBeConvertedFile*> TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner,
+                                                          std::unique_ptr<IConversionEncoder> encoder,
+                                                          TConversionSettings settings)
 {
     QWidget* parent = TUIUtils::OwnerOrDefault(owner, false);
     std::unique_ptr<TConvertingForm> form;
@@ -96,11 +97,18 @@ void TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner,
         form = std::make_unique<TConvertingForm>(files, parent, std::move(encoder), std::move(settings));
     } catch (const std::exception& e) {
         TMsgBoxUtils::ShowError(Q(e.what()), parent);
-        return;
+        return {};
     }
     form->ShowModal();
+    // The list may have grown meanwhile (files handed over by a later
+    // start), never shrunk: the rows' source positions still hold.
+    std::vector<TToBeConvertedFile*> converted;
+    for (const TConvertingRow& row : form->FRun->Rows())
+        if (row.Result == TConvertingRow::crFinished)
+            converted.push_back(files.Items(row.SourceIndex));
     const THourglass hourglass;  // stopping the tasks may take a moment
     form.reset();
+    return converted;
 }
 
 TConvertingForm::TConvertingForm(TToBeConvertedFileList& files, QWidget* owner,
