@@ -71,7 +71,8 @@ TConversionRun::TConversionRun(TToBeConvertedFileList& fileList, std::unique_ptr
             TCustomAVProbe::CheckLibs();
             FBuilding = true;
             // Read here: the settings belong to the main thread.
-            FBuilder = std::thread([this, outputPath = FSettings.OutputPath()] { BuildInBackground(outputPath); });
+            FBuilder = std::thread(
+                [this, outputPath = FSettings.OutputPath()] { BuildInBackground(outputPath); });
         }
     } catch (...) {
         TearDown();
