@@ -185,6 +185,8 @@ void TConversionRun::TakePart(TBuiltPart& part)
     if (part.Rows.empty() && part.Skipped.empty())
         return;
     for (size_t i = 0; i < part.Rows.size(); ++i) {
+        // The catalogue belongs to the main thread.
+        part.Rows[i].State = TOvxRSStore::Instance().ConvertResult_Wait();
         FRows.push_back(std::move(part.Rows[i]));
         FDoneDurations.push_back(0);
         FFileDurations.push_back(part.Durations[i]);
@@ -276,7 +278,6 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names, const s
     row.Caption = TFileUtils::ExtractFileName(input.FileName);
     row.DurationText = TOvxUtils::FormatDuration(info.Duration);
     row.Target = file.Profile->ShortName();
-    row.State = TOvxRSStore::Instance().ConvertResult_Wait();
     row.SourceFileName = file.FileName;
     row.OutputFileName = outputName;
     row.SourceIndex = sourceIndex;
