@@ -9,7 +9,9 @@ as the program does) and prints the median of --runs runs of
              list holds them all, with the longest time the window's event
              loop did not turn meanwhile,
   convert    Start Convert with those 1,000 rows until the conversion window
-             painted,
+             painted, and until it listed every file (its run opens them on
+             a worker while the window shows), with the longest time the
+             event loop did not turn meanwhile,
 with the machine's load average before and after. The files are copies of a
 1 s MP3 made once with the ffmpeg tool. Targets on a quiet 2-core machine:
 0.5 s, 2 s and 1 s.
@@ -79,7 +81,7 @@ def main():
     os.makedirs(env["HOME"], exist_ok=True)
 
     load_before = os.getloadavg()
-    starts, adds, stalls, converts = [], [], [], []
+    starts, adds, stalls, converts, builds, buildstalls = [], [], [], [], [], []
     for _ in range(args.runs):
         events = driver_run(driver, env, [])
         starts.append(events["painted"] - events["spawn"])
@@ -88,12 +90,15 @@ def main():
         adds.append(events["added"])
         stalls.append(events["stall"])
         converts.append(events["converting"])
+        builds.append(events["built"])
+        buildstalls.append(events["buildstall"])
     load_after = os.getloadavg()
 
     print("start to painted window:        %6d ms (target 500)" % median(starts))
     print("%d files to usable window:    %6d ms (target 2000); longest stall %d ms" %
           (args.files, median(adds), median(stalls)))
-    print("Start Convert to its window:    %6d ms (target 1000)" % median(converts))
+    print("Start Convert to its window:    %6d ms (target 1000); every file listed after %d ms, "
+          "longest stall %d ms" % (median(converts), median(builds), median(buildstalls)))
     print("runs: %d; load average before %.2f %.2f %.2f, after %.2f %.2f %.2f; %d cores" %
           ((args.runs,) + load_before + load_after + (os.cpu_count(),)))
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -50,14 +51,29 @@ void HandOver(const std::function<void()>& call)
 }  // namespace
 
 TConversionRun::TConversionRun(TToBeConvertedFileList& fileList, std::unique_ptr<IConversionEncoder> encoder,
-                               TConversionSettings settings, int barMax)
-    : FFileList(fileList), FEncoder(std::move(encoder)), FSettings(std::move(settings)), FBarMax(barMax)
+                               TConversionSettings settings, int barMax, TBuild build)
+    : FEncoder(std::move(encoder)), FSettings(std::move(settings)), FBarMax(barMax)
 {
     CONVOY_ASSERT(FEncoder != nullptr);
     CONVOY_ASSERT(FSettings.OutputPath && FSettings.FillOutputOptions);
+    // The entries themselves, not the list: files added to the list while
+    // the run is built are no part of it.
+    for (int i = 0; i < fileList.Count(); ++i)
+        FSources.push_back({fileList.Items(i)->FileName(), fileList.Items(i)->Profile()});
     AttachEvents();
     try {
-        Build();
+        FEncoder->LoadLibraries(FSettings.LibraryFolder);  // a failure shows when the first file opens
+        // Each task takes the codec thread count when it is queued.
+        FEncoder->SetCodecThreadCount(std::max(0, FSettings.CodecThreads));
+        if (build == TBuild::Now) {
+            Build();
+        } else if (!FSources.empty()) {
+            TCustomAVProbe::CheckLibs();
+            FBuilding = true;
+            // Read here: the settings belong to the main thread.
+            FBuilder = std::thread(
+                [this, outputPath = FSettings.OutputPath()] { BuildInBackground(outputPath); });
+        }
     } catch (...) {
         TearDown();
         throw;
@@ -98,53 +114,153 @@ void TConversionRun::AttachEvents()
         });
 }
 
-void TConversionRun::Build()
+TOutputFileNames TConversionRun::OutputNames() const
 {
-    FEncoder->LoadLibraries(FSettings.LibraryFolder);  // a failure shows when the first file opens
-    // Each task takes the codec thread count when it is queued.
-    FEncoder->SetCodecThreadCount(std::max(0, FSettings.CodecThreads));
-
     std::vector<std::string> sources;
-    for (int i = 0; i < FFileList.Count(); ++i)
-        sources.push_back(FFileList.Items(i)->FileName());
-    TOutputFileNames names(TOptions::OverwritesExistingFile(FSettings.DestFileExistAction), std::move(sources));
-
-    for (int i = 0; i < FFileList.Count(); ++i)
-        QueueFile(i, names);
+    for (const TSource& source : FSources)
+        sources.push_back(source.FileName);
+    return TOutputFileNames(TOptions::OverwritesExistingFile(FSettings.DestFileExistAction), std::move(sources));
 }
 
-void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
+void TConversionRun::Build()
 {
-    const TToBeConvertedFile& file = *FFileList.Items(sourceIndex);
+    TOutputFileNames names = OutputNames();
+
+    TBuiltPart part;
+    for (size_t i = 0; i < FSources.size(); ++i)
+        QueueFile(static_cast<int>(i), names, FSettings.OutputPath(), part);
+    TakePart(part);
+}
+
+void TConversionRun::BuildInBackground(const std::string& outputPath)
+{
+    TOutputFileNames names = OutputNames();
+
+    // The rows come in in parts, so that a long list fills while the window
+    // stays free and the main thread is not asked once per file.
+    constexpr auto PartTime = std::chrono::milliseconds(100);
+    TBuiltPart part;
+    auto handedOver = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < FSources.size() && !FBuildStop.load(); ++i) {
+        try {
+            QueueFile(static_cast<int>(i), names, outputPath, part);
+        } catch (const std::exception& error) {
+            Skip(static_cast<int>(i), error.what(), part);
+        }
+        if (std::chrono::steady_clock::now() - handedOver >= PartTime) {
+            HandOverPart(part, false);
+            handedOver = std::chrono::steady_clock::now();
+        }
+    }
+    HandOverPart(part, true);
+    FBuilderEnded.store(true);
+    TSyncCall::NotifyWaiters();
+}
+
+void TConversionRun::HandOverPart(TBuiltPart& part, bool last)
+{
+    const std::shared_ptr<TEventGate> gate = FGate;
+    HandOver([&] {
+        std::lock_guard guard(gate->Lock);
+        if (!gate->Run)
+            return;
+        // The build ends even when the host's handler of the new rows fails.
+        try {
+            gate->Run->TakePart(part);
+        } catch (...) {
+            if (last)
+                gate->Run->BuildEnded();
+            throw;
+        }
+        if (last)
+            gate->Run->BuildEnded();
+    });
+    TBuiltPart next;
+    next.TasksBefore = part.TasksBefore + static_cast<int>(part.Rows.size());
+    part = std::move(next);
+}
+
+void TConversionRun::TakePart(TBuiltPart& part)
+{
+    if (part.Rows.empty() && part.Skipped.empty())
+        return;
+    for (size_t i = 0; i < part.Rows.size(); ++i) {
+        // The catalogue belongs to the main thread.
+        part.Rows[i].State = TOvxRSStore::Instance().ConvertResult_Wait();
+        FRows.push_back(std::move(part.Rows[i]));
+        FDoneDurations.push_back(0);
+        FFileDurations.push_back(part.Durations[i]);
+        FTotalDuration += part.Durations[i];
+    }
+    for (TSkippedFile& skipped : part.Skipped)
+        FSkipped.push_back(std::move(skipped));
+    part.Rows.clear();
+    part.Durations.clear();
+    part.Skipped.clear();
+    if (FBuilding && FRowsAdded)
+        FRowsAdded();
+}
+
+void TConversionRun::BuildEnded()
+{
+    FBuilding = false;
+    if (FStopped) {
+        // Stopped while it was built: nothing starts, and the run ends once
+        // the tasks queued meanwhile have ended (or at once without any).
+        if (FRows.empty())
+            EndRun();
+        else
+            FEncoder->StopAll(true);
+        return;
+    }
+    if (FStarted && !FHoldLaunch)
+        Launch();
+}
+
+void TConversionRun::StopBuilder()
+{
+    FBuildStop.store(true);
+    if (!FBuilder.joinable())
+        return;
+    // The builder's last part waits for the main thread, and so may the
+    // probe's log messages: they are served (into a closed gate) meanwhile.
+    TSyncCall::WaitWhileServing([this] { return FBuilderEnded.load(); });
+    FBuilder.join();
+}
+
+void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names, const std::string& outputPath,
+                               TBuiltPart& into)
+{
+    const TSource& file = FSources[static_cast<size_t>(sourceIndex)];
     TAVProbe& probe = FEncoder->Probe();
     const TProbeCloser closer{probe};
-    if (!probe.LoadFile(file.FileName())) {
-        Skip(sourceIndex, probe.LastErrMsg());
+    if (!probe.LoadFile(file.FileName)) {
+        Skip(sourceIndex, probe.LastErrMsg(), into);
         return;
     }
 
     TInputOptions input = TOvxUtils::InputOptionsFromProbe(probe);
-    if (file.Profile()->IsAudioOnly())
+    if (file.Profile->IsAudioOnly())
         input.ExtOptions = "vn=1";
     const int index = FEncoder->QueueInput(input.FileName, &input);
     if (index < 0) {
-        Skip(sourceIndex, FEncoder->LastErrMsg());
+        Skip(sourceIndex, FEncoder->LastErrMsg(), into);
         return;
     }
     // Refused tasks are discarded at once, so task indices stay row indices.
-    CONVOY_ASSERT(index == static_cast<int>(FRows.size()));
+    CONVOY_ASSERT(index == into.TasksBefore + static_cast<int>(into.Rows.size()));
 
     TOutputOptions output;
-    FSettings.FillOutputOptions(*file.Profile(), probe, output);
+    FSettings.FillOutputOptions(*file.Profile, probe, output);
     // The run names its outputs itself: at most a regular file is replaced.
     output.ExistingOutput =
         TOptions::OverwritesExistingFile(FSettings.DestFileExistAction) ? eoReplaceFile : eoKeep;
-    const std::string outputName = names.Make(FSettings.OutputPath(), input.FileName, output.FileExt);
+    const std::string outputName = names.Make(outputPath, input.FileName, output.FileExt);
     // A name the folder cannot hold fails before anything is converted.
     if (const int tooLong = TFileUtils::CheckNameLength(outputName)) {
         FEncoder->DiscardTask(index);
         names.Release(outputName);
-        Skip(sourceIndex, outputName + ": " + std::strerror(tooLong));
+        Skip(sourceIndex, outputName + ": " + std::strerror(tooLong), into);
         return;
     }
     output.FileName = outputName;
@@ -152,7 +268,7 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
         const std::string reason = FEncoder->LastErrMsg();
         FEncoder->DiscardTask(index);
         names.Release(outputName);
-        Skip(sourceIndex, reason);
+        Skip(sourceIndex, reason, into);
         return;
     }
 
@@ -161,21 +277,18 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
     TConvertingRow row;
     row.Caption = TFileUtils::ExtractFileName(input.FileName);
     row.DurationText = TOvxUtils::FormatDuration(info.Duration);
-    row.Target = file.Profile()->ShortName();
-    row.State = TOvxRSStore::Instance().ConvertResult_Wait();
-    row.SourceFileName = file.FileName();
+    row.Target = file.Profile->ShortName();
+    row.SourceFileName = file.FileName;
     row.OutputFileName = outputName;
     row.SourceIndex = sourceIndex;
-    FRows.push_back(std::move(row));
-    FDoneDurations.push_back(0);
-    FFileDurations.push_back(Milliseconds(info.Duration));
-    FTotalDuration += FFileDurations.back();
+    into.Rows.push_back(std::move(row));
+    into.Durations.push_back(Milliseconds(info.Duration));
 }
 
-void TConversionRun::Skip(int sourceIndex, const std::string& reason)
+void TConversionRun::Skip(int sourceIndex, const std::string& reason, TBuiltPart& into)
 {
-    const TToBeConvertedFile& file = *FFileList.Items(sourceIndex);
-    FSkipped.push_back({sourceIndex, file.FileName(), reason, file.Profile()->ShortName()});
+    const TSource& file = FSources[static_cast<size_t>(sourceIndex)];
+    into.Skipped.push_back({sourceIndex, file.FileName, reason, file.Profile->ShortName()});
 }
 
 void TConversionRun::Start()
@@ -183,6 +296,13 @@ void TConversionRun::Start()
     if (FStarted)
         return;
     FStarted = true;
+    if (!FBuilding)
+        Launch();
+}
+
+void TConversionRun::Launch()
+{
+    FLaunched = true;
     // What a run that was killed left in the output folders goes now; files
     // that another run still writes stay.
     std::set<std::string> folders;
@@ -197,13 +317,21 @@ void TConversionRun::Start()
     }
     StartClock();
     FEncoder->StartTasks(std::max(1, FSettings.Jobs));
+    // The component starts its tasks running; a pause made while the run
+    // was built holds them at once.
+    if (FPaused) {
+        FEncoder->PauseAll();
+        StopClock();
+    }
 }
 
 void TConversionRun::Pause()
 {
     if (FEnded || FPaused)
         return;
-    FEncoder->PauseAll();
+    // Before the tasks are given to the component, they start paused.
+    if (FLaunched)
+        FEncoder->PauseAll();
     FPaused = true;
     StopClock();
 }
@@ -212,7 +340,8 @@ void TConversionRun::Resume()
 {
     if (!FPaused)
         return;
-    FEncoder->ResumeAll();
+    if (FLaunched)
+        FEncoder->ResumeAll();
     FPaused = false;
     StartClock();
 }
@@ -222,7 +351,10 @@ void TConversionRun::Stop()
     if (FEnded)
         return;
     FStopped = true;
-    FEncoder->StopAll(true);
+    // While the run is built, the rest of it is not: its end sees the stop.
+    FBuildStop.store(true);
+    if (!FBuilding)
+        FEncoder->StopAll(true);
 }
 
 bool TConversionRun::CloseQuery(const std::function<bool()>& confirm)
@@ -231,17 +363,23 @@ bool TConversionRun::CloseQuery(const std::function<bool()>& confirm)
         return true;
     // The run counts as paused while the question is open, but the pause
     // command stays offered: answering no goes back to where it was.
-    const bool running = !FPaused;
+    const bool running = !FPaused && FLaunched;
     if (running) {
         FEncoder->PauseAll();
         StopClock();
     }
-    if (confirm())
+    // A build that ends while the question is open starts nothing yet.
+    FHoldLaunch = true;
+    const bool yes = confirm();
+    FHoldLaunch = false;
+    if (yes)
         return true;  // the tasks stay paused until the run is torn down
     if (running) {
         FEncoder->ResumeAll();
         StartClock();
     }
+    if (FStarted && !FBuilding && !FLaunched && !FStopped && !FEnded)
+        Launch();
     return false;
 }
 
@@ -327,7 +465,7 @@ int64_t TConversionRun::DoneDuration() const
 
 void TConversionRun::StartClock()
 {
-    if (!FEnded && !FClockStart)
+    if (FLaunched && !FEnded && !FClockStart)
         FClockStart = std::chrono::steady_clock::now();
 }
 
@@ -406,10 +544,11 @@ void TConversionRun::TearDown()
         std::lock_guard guard(FGate->Lock);
         FGate->Run = nullptr;
     }
+    StopBuilder();
     FEncoder->StopAll(true);
     // Terminate events still on their way are served (into the closed gate)
     // until the component has reported the end, for at most a second.
-    if (FStarted && !FRows.empty())
+    if (FLaunched && !FRows.empty())
         TSyncCall::WaitWhileServing([gate = FGate] { return gate->EndSeen.load(); }, std::chrono::milliseconds(1000));
     // The component removes what a task that did not finish wrote, and an
     // output named like a result exists only once complete: nothing is

@@ -12,8 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+class TProfile;
 class TToBeConvertedFileList;
 
 // One row of the run: a queued task. Row index = task index.
@@ -57,12 +59,19 @@ struct TConversionRunEvents {
 // terminate threads and are applied on the main thread, one after another.
 class TConversionRun {
 public:
+    // Now: the constructor opens every source before it returns. In the
+    // background: a worker of the run opens them, and its rows come in on
+    // the main thread while it goes (SetRowsAdded); a window shows at once.
+    enum class TBuild { Now, InBackground };
+
     // Builds the run: one task per source that opens, is accepted as input
     // and gets its output; the others are skipped (see Skipped). An error of
     // the probe (media libraries missing) leaves the constructor after the
-    // run's tear-down.
+    // run's tear-down; built in the background, the constructor checks the
+    // libraries only. The list's entries must stay while the run is built:
+    // entries may be added meanwhile, not changed or removed.
     TConversionRun(TToBeConvertedFileList& fileList, std::unique_ptr<IConversionEncoder> encoder,
-                   TConversionSettings settings, int barMax);
+                   TConversionSettings settings, int barMax, TBuild build = TBuild::Now);
     // Detaches from the component's events, stops every task (waiting) and
     // discards the tasks.
     ~TConversionRun();
@@ -70,11 +79,17 @@ public:
     TConversionRun& operator=(const TConversionRun&) = delete;
 
     void SetEvents(TConversionRunEvents events) { FEvents = std::move(events); }
+    // Rows or skipped files came in, on the main thread: a run built in the
+    // background grows until Building answers false.
+    void SetRowsAdded(std::function<void()> event) { FRowsAdded = std::move(event); }
 
     // Starts the tasks, Jobs at a time, after removing the temporary files
     // that killed runs left in the output folders. A run without tasks ends
-    // at once.
+    // at once. While the run is being built, they start when it is built,
+    // paused if Pause came first.
     void Start();
+    // The worker is still opening sources: rows are still to come.
+    bool Building() const { return FBuilding; }
     void Pause();
     void Resume();
     bool Paused() const { return FPaused; }
@@ -131,10 +146,30 @@ private:
         TConversionRun* Run = nullptr;
         std::atomic<bool> EndSeen{false};
     };
+    // A source as the run was given it.
+    struct TSource {
+        std::string FileName;
+        TProfile* Profile;
+    };
+    // What the build made of some sources, in their order, before the main
+    // thread takes it into the run.
+    struct TBuiltPart {
+        int TasksBefore = 0;  // tasks queued before this part
+        std::vector<TConvertingRow> Rows;
+        std::vector<int32_t> Durations;
+        std::vector<TSkippedFile> Skipped;
+    };
 
+    TOutputFileNames OutputNames() const;
     void Build();
-    void QueueFile(int sourceIndex, TOutputFileNames& names);
-    void Skip(int sourceIndex, const std::string& reason);
+    void BuildInBackground(const std::string& outputPath);
+    void HandOverPart(TBuiltPart& part, bool last);
+    void TakePart(TBuiltPart& part);
+    void BuildEnded();
+    void StopBuilder();
+    void QueueFile(int sourceIndex, TOutputFileNames& names, const std::string& outputPath, TBuiltPart& into);
+    void Skip(int sourceIndex, const std::string& reason, TBuiltPart& into);
+    void Launch();
     void AttachEvents();
     void TearDown();
     void SetState(int row, const std::string& state);
@@ -144,10 +179,11 @@ private:
     void StartClock();
     void StopClock();
 
-    TToBeConvertedFileList& FFileList;
+    std::vector<TSource> FSources;
     std::unique_ptr<IConversionEncoder> FEncoder;
     TConversionSettings FSettings;
     TConversionRunEvents FEvents;
+    std::function<void()> FRowsAdded;
     std::shared_ptr<TEventGate> FGate;
 
     std::vector<TConvertingRow> FRows;
@@ -158,7 +194,13 @@ private:
     int FBarMax;
     int FPosition = 0;
 
+    std::thread FBuilder;
+    std::atomic<bool> FBuildStop{false};
+    std::atomic<bool> FBuilderEnded{false};
+    bool FBuilding = false;
     bool FStarted = false;
+    bool FLaunched = false;  // the tasks were given to the component
+    bool FHoldLaunch = false;  // the close question is open
     bool FPaused = false;
     bool FStopped = false;
     bool FConfirmClose = true;

@@ -53,9 +53,11 @@ public:
     const std::string& ForcedFormat() const { return FForcedFormat; }
     const std::string& LastErrMsg() const { return FLastErrMsg; }
 
-protected:
-    // Raises EAVProbeError when a library of the probe's set is not loaded.
+    // Raises EAVProbeError when a library of the probe's set is not loaded:
+    // what opening a file would raise, without opening one.
     static void CheckLibs();
+
+protected:
     void AnalyseStreams();
     // Logs `text` (ending with a line feed) through the library log and keeps
     // it without the line feed as LastErrMsg.

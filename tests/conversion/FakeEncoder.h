@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <map>
 #include <memory>
@@ -37,6 +38,8 @@ public:
 
     int QueueInput(const std::string& fileName, TInputOptions* options) override
     {
+        if (BeforeQueueInput)
+            BeforeQueueInput(fileName);
         if (RefuseInputs.count(fileName)) {
             FLastErrMsg = fileName + ": refused";
             return -1;
@@ -138,6 +141,8 @@ public:
     std::shared_ptr<std::vector<std::string>> Log = std::make_shared<std::vector<std::string>>();
     std::vector<std::string>& Calls = *Log;
     std::set<std::string> RefuseInputs;
+    // Called first by QueueInput, on the thread that queues (a run's builder).
+    std::function<void(const std::string&)> BeforeQueueInput;
     std::set<std::string> RefuseOutputs;
     bool FailLoad = false;
     bool Started = false;

@@ -8,4 +8,5 @@ TConversionRunBridge::TConversionRunBridge(TConversionRun& run, QObject* parent)
     run.SetEvents({[this](int row) { emit RowChanged(row); },
                    [this](int position) { emit ProgressChanged(position); },
                    [this] { emit RunEnded(); }});
+    run.SetRowsAdded([this] { emit RowsAdded(); });
 }

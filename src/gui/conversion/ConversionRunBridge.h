@@ -20,4 +20,5 @@ signals:
     void RowChanged(int row);
     void ProgressChanged(int position);
     void RunEnded();
+    void RowsAdded();
 };

@@ -80,27 +80,35 @@ QAction* NewAction(QWidget* form, const char* name, const char* caption)
 
 }  // namespace
 
-void TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner)
+std::vector<TToBeConvertedFile*> TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner)
 {
-    Execute(files, owner, TMediaEncoderAdapter::Create(), TConversionSettings::ForWindow(files.Count()));
+    return Execute(files, owner, TMediaEncoderAdapter::Create(), TConversionSettings::ForWindow(files.Count()));
 }
 
-void TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner,
-                              std::unique_ptr<IConversionEncoder> encoder, TConversionSettings settings)
+std::vector<TToBeConvertedFile*> TConvertingForm::Execute(TToBeConvertedFileList& files, QWidget* owner,
+                                                          std::unique_ptr<IConversionEncoder> encoder,
+                                                          TConversionSettings settings)
 {
     QWidget* parent = TUIUtils::OwnerOrDefault(owner, false);
     std::unique_ptr<TConvertingForm> form;
     try {
-        // Building opens every source once, on this thread.
-        const THourglass hourglass;
+        // The sources are opened by the run's own worker once the window is
+        // made; here only the libraries are checked.
         form = std::make_unique<TConvertingForm>(files, parent, std::move(encoder), std::move(settings));
     } catch (const std::exception& e) {
         TMsgBoxUtils::ShowError(Q(e.what()), parent);
-        return;
+        return {};
     }
     form->ShowModal();
+    // The list may have grown meanwhile (files handed over by a later
+    // start), never shrunk: the rows' source positions still hold.
+    std::vector<TToBeConvertedFile*> converted;
+    for (const TConvertingRow& row : form->FRun->Rows())
+        if (row.Result == TConvertingRow::crFinished)
+            converted.push_back(files.Items(row.SourceIndex));
     const THourglass hourglass;  // stopping the tasks may take a moment
     form.reset();
+    return converted;
 }
 
 TConvertingForm::TConvertingForm(TToBeConvertedFileList& files, QWidget* owner,
@@ -122,7 +130,10 @@ TConvertingForm::TConvertingForm(TToBeConvertedFileList& files, QWidget* owner,
     // The bar counts in pixels.
     pbProgress->setRange(0, std::max(1, pbProgress->width()));
     pbProgress->setValue(0);
-    FRun = std::make_unique<TConversionRun>(files, std::move(encoder), std::move(settings), pbProgress->maximum());
+    // Built in the background: a long list must not hold the owner's
+    // window; its lines come in while the window shows.
+    FRun = std::make_unique<TConversionRun>(files, std::move(encoder), std::move(settings), pbProgress->maximum(),
+                                            TConversionRun::TBuild::InBackground);
     FModel->SetRun(FRun.get());
     ConnectRun();
     UpdateReason();
@@ -305,6 +316,8 @@ void TConvertingForm::ConnectRun()
     FBridge = new TConversionRunBridge(*FRun, this);
     connect(FBridge, &TConversionRunBridge::RowChanged, FModel, &TConvertingListModel::RowChanged);
     connect(FBridge, &TConversionRunBridge::RowChanged, this, &TConvertingForm::UpdateReason);
+    connect(FBridge, &TConversionRunBridge::RowsAdded, FModel, &TConvertingListModel::RowsAdded);
+    connect(FBridge, &TConversionRunBridge::RowsAdded, this, &TConvertingForm::UpdateReason);
     connect(lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TConvertingForm::UpdateReason);
     connect(FBridge, &TConversionRunBridge::ProgressChanged, this, [this](int position) {
         pbProgress->setValue(position);
@@ -535,4 +548,9 @@ bool TConvertingForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TlxBaseForm::eventFilter(watched, event);
+}
+
+bool TConvertingForm::Building() const
+{
+    return FRun && FRun->Building();
 }

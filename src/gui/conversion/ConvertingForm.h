@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class IConversionEncoder;
 class QAction;
@@ -19,6 +20,7 @@ class QTreeView;
 class TConversionRun;
 class TConversionRunBridge;
 class TConvertingListModel;
+class TToBeConvertedFile;
 class TToBeConvertedFileList;
 
 // The conversion window: converts the queued files one after another and
@@ -34,13 +36,16 @@ class TConvertingForm : public TlxBaseForm {
 public:
     // Converts the files of `files` in a modal window over `owner` (the
     // active window when nullptr), with the encoding component and the
-    // stored settings. When the run cannot be built (the media libraries
-    // are missing), the window does not open and an error box says why.
-    static void Execute(TToBeConvertedFileList& files, QWidget* owner);
-    static void Execute(TToBeConvertedFileList& files, QWidget* owner, std::unique_ptr<IConversionEncoder> encoder,
-                        TConversionSettings settings);
+    // stored settings, and answers the entries whose files were converted.
+    // When the run cannot be built (the media libraries are missing), the
+    // window does not open and an error box says why.
+    static std::vector<TToBeConvertedFile*> Execute(TToBeConvertedFileList& files, QWidget* owner);
+    static std::vector<TToBeConvertedFile*> Execute(TToBeConvertedFileList& files, QWidget* owner,
+                                                    std::unique_ptr<IConversionEncoder> encoder,
+                                                    TConversionSettings settings);
 
-    // Builds the run; throws what building it throws.
+    // Builds the run, whose worker opens the sources meanwhile (see
+    // Building); throws when the media libraries are missing.
     TConvertingForm(TToBeConvertedFileList& files, QWidget* owner, std::unique_ptr<IConversionEncoder> encoder,
                     TConversionSettings settings);
     // Stops and discards the run's tasks (waiting for them) before the
@@ -50,6 +55,8 @@ public:
     // The answer to the desktop session's request to end: the close test of
     // Cancel. Once it agrees, the window closes without asking again.
     bool QueryEndSession();
+    // The run's worker is still opening the sources: lines are still to come.
+    bool Building() const;
 
 public slots:
     // Asks before a running batch is left: the close box, Escape, Cancel.

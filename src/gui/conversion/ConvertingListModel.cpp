@@ -27,23 +27,50 @@ void TConvertingListModel::SetRun(const TConversionRun* run)
     FRun = run;
     FLines.clear();
     FLineOfRow.clear();
-    if (run) {
-        // In the order of the queue: rows and skipped files each come in it.
-        std::vector<std::pair<int, TLine>> lines;
-        for (size_t i = 0; i < run->Rows().size(); ++i)
-            lines.push_back({run->Rows()[i].SourceIndex, {true, static_cast<int>(i)}});
-        for (size_t i = 0; i < run->Skipped().size(); ++i)
-            lines.push_back({run->Skipped()[i].SourceIndex, {false, static_cast<int>(i)}});
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        FLineOfRow.resize(run->Rows().size(), -1);
-        for (const auto& [source, line] : lines) {
-            if (line.Task)
-                FLineOfRow[static_cast<size_t>(line.Index)] = static_cast<int>(FLines.size());
-            FLines.push_back(line);
-        }
-    }
+    FSkippedShown = 0;
+    if (run)
+        AppendLines(NewLines());
     endResetModel();
+}
+
+void TConvertingListModel::RowsAdded()
+{
+    const std::vector<TLine> lines = FRun ? NewLines() : std::vector<TLine>{};
+    if (lines.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
+    AppendLines(lines);
+    endInsertRows();
+}
+
+std::vector<TConvertingListModel::TLine> TConvertingListModel::NewLines() const
+{
+    // In the order of the queue: rows and skipped files each come in it, and
+    // a later part of a run being built follows every line shown.
+    std::vector<std::pair<int, TLine>> lines;
+    for (size_t i = FLineOfRow.size(); i < FRun->Rows().size(); ++i)
+        lines.push_back({FRun->Rows()[i].SourceIndex, {true, static_cast<int>(i)}});
+    for (size_t i = FSkippedShown; i < FRun->Skipped().size(); ++i)
+        lines.push_back({FRun->Skipped()[i].SourceIndex, {false, static_cast<int>(i)}});
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TLine> result;
+    for (const auto& entry : lines)
+        result.push_back(entry.second);
+    return result;
+}
+
+void TConvertingListModel::AppendLines(const std::vector<TLine>& lines)
+{
+    for (const TLine& line : lines) {
+        if (line.Task) {
+            FLineOfRow.resize(std::max(FLineOfRow.size(), static_cast<size_t>(line.Index) + 1), -1);
+            FLineOfRow[static_cast<size_t>(line.Index)] = static_cast<int>(FLines.size());
+        } else {
+            FSkippedShown = std::max(FSkippedShown, static_cast<size_t>(line.Index) + 1);
+        }
+        FLines.push_back(line);
+    }
 }
 
 int TConvertingListModel::rowCount(const QModelIndex& parent) const

@@ -33,6 +33,8 @@ public:
 
     // The state of the run's row `row` (a task) changed.
     void RowChanged(int row);
+    // The run being built has more rows or skipped files: their lines follow.
+    void RowsAdded();
 
     // The list line of the run's row `row`, and the run's row of a line (-1
     // for a file without a task).
@@ -54,6 +56,10 @@ private:
         int Index;
     };
 
+    // The lines of the run's rows and skipped files not shown yet, in the
+    // order of the queue.
+    std::vector<TLine> NewLines() const;
+    void AppendLines(const std::vector<TLine>& lines);
     QString StateText(const TLine& line) const;
     bool Failed(const TLine& line) const;
     QVariant ToolTip(const TLine& line, int column) const;
@@ -61,5 +67,6 @@ private:
     const TConversionRun* FRun = nullptr;
     std::vector<TLine> FLines;
     std::vector<int> FLineOfRow;
+    size_t FSkippedShown = 0;
     QStringList FCaptions;
 };

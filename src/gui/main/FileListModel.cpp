@@ -1,10 +1,13 @@
 #include "gui/main/FileListModel.h"
 
 #include "conversion/ToBeConvertedFile.h"
+#include "i18n/OvxMessages.h"
 #include "profiles/Profile.h"
 #include "util/Assert.h"
 #include "util/FileUtils.h"
 #include "util/OvxUtils.h"
+
+#include <QIcon>
 
 TFileListModel::TFileListModel(TToBeConvertedFileList& files, QObject* parent)
     : QAbstractTableModel(parent)
@@ -39,6 +42,7 @@ void TFileListModel::Remove(int row)
 {
     CONVOY_ASSERT(row >= 0 && row < FRowCount);
     beginRemoveRows({}, row, row);
+    FConverted.erase(FFiles.Items(row));
     FFiles.Remove(FFiles.Items(row));
     FRowCount = FFiles.Count();
     endRemoveRows();
@@ -47,6 +51,7 @@ void TFileListModel::Remove(int row)
 void TFileListModel::Clear()
 {
     beginResetModel();
+    FConverted.clear();
     FFiles.Clear();
     FRowCount = 0;
     endResetModel();
@@ -79,6 +84,30 @@ TToBeConvertedFile* TFileListModel::Entry(int row) const
     return row >= 0 && row < FRowCount ? FFiles.Items(row) : nullptr;
 }
 
+void TFileListModel::SetConverted(const std::vector<TToBeConvertedFile*>& entries)
+{
+    FConverted.clear();
+    for (const TToBeConvertedFile* entry : entries)
+        if (FFiles.IndexOf(entry) >= 0)
+            FConverted.insert(entry);
+    if (FRowCount > 0)
+        emit dataChanged(index(0, colName), index(FRowCount - 1, colName));
+}
+
+bool TFileListModel::Converted(int row) const
+{
+    const TToBeConvertedFile* entry = Entry(row);
+    return entry && FConverted.count(entry) > 0;
+}
+
+void TFileListModel::RemoveConverted()
+{
+    // From the end, so that the rows still to remove keep their numbers.
+    for (int row = FRowCount - 1; row >= 0; --row)
+        if (Converted(row))
+            Remove(row);
+}
+
 int TFileListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : FRowCount;
@@ -96,6 +125,14 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return index.column() == colName ? QVariant() : QVariant(Qt::AlignCenter);
+    if (index.column() == colName && FConverted.count(entry) > 0) {
+        // The mark, and for screen readers the word the conversion window
+        // showed for it.
+        if (role == Qt::DecorationRole)
+            return QIcon(QStringLiteral(":/icons/done.svg"));
+        if (role == Qt::AccessibleDescriptionRole)
+            return QString::fromStdString(TOvxRSStore::Instance().ConvertResult_Finish());
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (index.column()) {

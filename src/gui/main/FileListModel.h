@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ class TToBeConvertedFileList;
 // The main window's file list as a table: one row per queued file, in the
 // list's order, with the columns Name, Duration and Target. Every change of
 // the list goes through this model, so rows and entries stay in step; the
-// texts are made from the entries whenever the view asks.
+// texts are made from the entries whenever the view asks. Files the last run
+// converted carry a done mark until the next run.
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -40,6 +42,13 @@ public:
 
     TToBeConvertedFile* Entry(int row) const;
 
+    // The entries the last run converted: they alone carry the done mark.
+    void SetConverted(const std::vector<TToBeConvertedFile*>& entries);
+    bool Converted(int row) const;
+    bool AnyConverted() const { return !FConverted.empty(); }
+    // Removes the rows with the done mark.
+    void RemoveConverted();
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -53,4 +62,7 @@ private:
     // a change is being announced.
     int FRowCount = 0;
     QStringList FHeaders;
+    // Entries of the list only: an entry leaves the set when it is removed,
+    // so that a later entry at its address starts without the mark.
+    std::set<const TToBeConvertedFile*> FConverted;
 };

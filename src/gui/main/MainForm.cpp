@@ -127,7 +127,8 @@ TMainForm::TMainForm(QWidget* parent)
     , FProfiles(std::make_unique<TProfileList>())
     , FFiles(std::make_unique<TToBeConvertedFileList>())
     , FProfileSettings(&TProfileSettingsForm::Execute)
-    , FConversion([](TToBeConvertedFileList& files, QWidget* owner) { TConvertingForm::Execute(files, owner); })
+    , FConversion(
+          [](TToBeConvertedFileList& files, QWidget* owner) { return TConvertingForm::Execute(files, owner); })
 {
     setObjectName(QStringLiteral("MainForm"));
     // A fixed window: a title bar with the system menu, minimize and close.
@@ -231,6 +232,7 @@ void TMainForm::CreateActions()
     make(actFileExit, "actFileExit", "E&xit");
     make(actEditDelete, "actEditDelete", "&Delete", "delete");
     make(actEditClear, "actEditClear", "&Clear", "clear");
+    make(actEditRemoveConverted, "actEditRemoveConverted", "&Remove Converted Files");
     make(actEditMoveUp, "actEditMoveUp", "Move &Up", "up");
     make(actEditMoveDown, "actEditMoveDown", "&Move Down", "down");
     make(actToolsOptions, "actToolsOptions", "&Options...");
@@ -255,6 +257,7 @@ void TMainForm::CreateActions()
     connect(actFileExit, &QAction::triggered, this, &TMainForm::close);
     on(actEditDelete, &TMainForm::actEditDeleteExecute);
     on(actEditClear, &TMainForm::actEditClearExecute);
+    on(actEditRemoveConverted, &TMainForm::actEditRemoveConvertedExecute);
     on(actEditMoveUp, &TMainForm::actEditMoveUpExecute);
     on(actEditMoveDown, &TMainForm::actEditMoveDownExecute);
     on(actToolsOptions, &TMainForm::actToolsOptionsExecute);
@@ -283,7 +286,8 @@ void TMainForm::CreateMenus()
     file->addAction(actFileProperties);
     file->addSeparator();
     file->addAction(actFileExit);
-    menu("itmEdit", "&Edit")->addActions({actEditDelete, actEditClear, actEditMoveUp, actEditMoveDown});
+    menu("itmEdit", "&Edit")
+        ->addActions({actEditDelete, actEditClear, actEditRemoveConverted, actEditMoveUp, actEditMoveDown});
     menu("itmTools", "&Tools")->addAction(actToolsOptions);
     QMenu* help = menu("itmHelp", "&Help");
     help->addActions({actHelpHelp, actHelpQuickStartGuide});
@@ -499,6 +503,7 @@ void TMainForm::UpdateCommands()
     actFileProperties->setEnabled(row >= 0);
     actEditDelete->setEnabled(row >= 0);
     actEditClear->setEnabled(count > 0);
+    actEditRemoveConverted->setEnabled(FModel->AnyConverted());
     actEditMoveUp->setEnabled(row > 0);
     actEditMoveDown->setEnabled(row >= 0 && row < count - 1);
     actProfileSettings->setEnabled(haveProfile);
@@ -577,7 +582,9 @@ void TMainForm::actFileAddExecute()
 
 void TMainForm::actFileStartExecute()
 {
-    FConversion(*FFiles, this);
+    // The marks of an earlier run go: they show what the last one did.
+    FModel->SetConverted(FConversion(*FFiles, this));
+    UpdateCommands();
 }
 
 void TMainForm::actFilePropertiesExecute()
@@ -599,6 +606,13 @@ void TMainForm::actEditDeleteExecute()
 void TMainForm::actEditClearExecute()
 {
     FModel->Clear();
+    UpdateCommands();
+}
+
+void TMainForm::actEditRemoveConvertedExecute()
+{
+    FModel->RemoveConverted();
+    lvFiles->selectionModel()->clear();
     UpdateCommands();
 }
 

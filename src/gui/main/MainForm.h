@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -72,7 +73,9 @@ public:
     // Tests put their own in their place.
     using TProfileSettingsRunner
         = std::function<bool(TProfileList& profiles, TProfile*& profile, QWidget* owner, bool& libraryChanged)>;
-    using TConversionRunner = std::function<void(TToBeConvertedFileList& files, QWidget* owner)>;
+    // A conversion answers the entries whose files it converted.
+    using TConversionRunner
+        = std::function<std::vector<TToBeConvertedFile*>(TToBeConvertedFileList& files, QWidget* owner)>;
     void SetProfileSettingsRunner(TProfileSettingsRunner runner) { FProfileSettings = std::move(runner); }
     void SetConversionRunner(TConversionRunner runner) { FConversion = std::move(runner); }
     // What the window's construction calls last to start the background news
@@ -118,6 +121,7 @@ private:
     void actFilePropertiesExecute();
     void actEditDeleteExecute();
     void actEditClearExecute();
+    void actEditRemoveConvertedExecute();
     void actEditMoveUpExecute();
     void actEditMoveDownExecute();
     void actToolsOptionsExecute();
@@ -148,6 +152,7 @@ private:
     QAction* actFileExit = nullptr;
     QAction* actEditDelete = nullptr;
     QAction* actEditClear = nullptr;
+    QAction* actEditRemoveConverted = nullptr;
     QAction* actEditMoveUp = nullptr;
     QAction* actEditMoveDown = nullptr;
     QAction* actToolsOptions = nullptr;

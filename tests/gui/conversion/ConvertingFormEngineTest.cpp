@@ -58,7 +58,7 @@ class ConvertingFormEngineTest : public ConvertingFormTest {
 protected:
     std::unique_ptr<TConvertingForm> MakeEngineForm()
     {
-        return std::make_unique<TConvertingForm>(list, &owner, TMediaEncoderAdapter::Create(), Settings());
+        return Built(std::make_unique<TConvertingForm>(list, &owner, TMediaEncoderAdapter::Create(), Settings()));
     }
     static bool Ended(const QWidget& form) { return Button(form, "btnCancel")->text() == "Exit"; }
     // The first file is converting, past its first report.

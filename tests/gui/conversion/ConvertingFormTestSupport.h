@@ -75,12 +75,23 @@ protected:
         return settings;
     }
 
-    // The window over the stand-in encoder.
+    // The window over the stand-in encoder, once its run is built.
     std::unique_ptr<TConvertingForm> MakeForm()
     {
         auto encoder = std::make_unique<TFakeEncoder>();
         fake = encoder.get();
-        return std::make_unique<TConvertingForm>(list, &owner, std::move(encoder), Settings());
+        return Built(std::make_unique<TConvertingForm>(list, &owner, std::move(encoder), Settings()));
+    }
+    // The run's worker has opened every source: the list is complete.
+    static std::unique_ptr<TConvertingForm> Built(std::unique_ptr<TConvertingForm> form)
+    {
+        WaitBuilt(*form);
+        return form;
+    }
+    static void WaitBuilt(const TConvertingForm& form)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Building(), 60000);
+        EXPECT_FALSE(form.Building());
     }
 
     // What the user sees.

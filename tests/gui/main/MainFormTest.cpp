@@ -30,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -480,6 +481,7 @@ TEST_F(MainFormTest, StartConvertNeedsFilesAndHandsOverTheList)
         EXPECT_EQ(&files, &form->Files());
         EXPECT_EQ(owner, form.get());
         ++runs;
+        return std::vector<TToBeConvertedFile*>{};
     });
     form->show();
     form->activateWindow();
@@ -498,6 +500,70 @@ TEST_F(MainFormTest, StartConvertNeedsFilesAndHandsOverTheList)
     List()->setFocus();
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(dialogs->Filters.size(), 2u);
+}
+
+// The real conversion window over the real component: what it converted
+// carries the done mark afterwards, until the next run says otherwise, and
+// Edit removes exactly those rows.
+TEST_F(MainFormTest, FilesTheLastRunConvertedAreMarkedAndCanBeRemovedTogether)
+{
+    const TServingMainThread serving(form->Player());
+    TempFolder out;
+    TOptions::Instance().SetOutputPath(out.Path());
+    form->Files().Clear();
+    for (int i = 0; i < ProfileBox()->count(); ++i)
+        if (ProfileBox()->itemText(i).startsWith("MP3"))
+            ProfileBox()->setCurrentIndex(i);
+    Add({Fixture("tone.wav"), Fixture("text.txt"), Fixture("tone.flac")});
+    ASSERT_EQ(Rows(), 3);
+    QAction* removeConverted = Action("actEditRemoveConverted");
+    ASSERT_NE(removeConverted, nullptr);
+    EXPECT_EQ(removeConverted->text(), "&Remove Converted Files");
+    EXPECT_TRUE(form->findChild<QMenu*>("itmEdit")->actions().contains(removeConverted));
+    EXPECT_FALSE(removeConverted->isEnabled());
+
+    // The conversion window is modal: it is left with Exit once it has ended.
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* button = window->findChild<QPushButton*>("btnCancel");
+            if (window->objectName() == "ConvertingForm" && window->isVisible() && button->text() == "Exit")
+                button->click();
+        }
+    });
+    exit.start(20);
+    Action("actFileStart")->trigger();
+    exit.stop();
+
+    const auto marked = [&] {
+        std::vector<bool> marks;
+        const QAbstractItemModel* model = List()->model();
+        for (int row = 0; row < Rows(); ++row)
+            marks.push_back(!model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        return marks;
+    };
+    EXPECT_EQ(marked(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(List()->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), "Finish");
+    EXPECT_TRUE(List()->model()->index(1, 0).data(Qt::AccessibleDescriptionRole).isNull());
+    EXPECT_TRUE(TFileUtils::FileExists(out.Path() + "tone.mp3"));
+    EXPECT_TRUE(removeConverted->isEnabled());
+
+    // A later run that converts only the last file leaves only its mark.
+    form->SetConversionRunner([&](TToBeConvertedFileList& files, QWidget*) {
+        return std::vector<TToBeConvertedFile*>{files.Items(2)};
+    });
+    Action("actFileStart")->trigger();
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false, true}));
+
+    Select(2);
+    removeConverted->trigger();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(0, 0), "tone.wav");
+    EXPECT_EQ(Cell(1, 0), "text.txt");
+    EXPECT_TRUE(RowsFollowEntries());
+    EXPECT_EQ(marked(), (std::vector<bool>{false, false}));
+    EXPECT_EQ(SelectedRow(), -1);
+    EXPECT_FALSE(removeConverted->isEnabled());
 }
 
 TEST_F(MainFormTest, DoubleClickAddsOnEmptySpaceAndShowsPropertiesOfARow)
@@ -660,6 +726,7 @@ TEST(MainForm, InGermanEveryCaptionIsTranslatedAndTheLinksAreCentred)
     EXPECT_EQ(UntranslatedCaptions(&form, ShippedLanguageFile("German.lng"), {"btnOutputBrowse", "cbProfile"}),
               std::vector<std::string>({"MainForm"}));  // the title is the product's name
     EXPECT_EQ(form.findChild<QAction*>("actFileStart")->iconText(), "Konvertierung starten");
+    EXPECT_EQ(form.findChild<QAction*>("actEditRemoveConverted")->text(), "&Konvertierte Dateien entfernen");
     EXPECT_EQ(form.findChild<QTreeView*>("lvFiles")->model()->headerData(1, Qt::Horizontal).toString(), "Dauer");
     EXPECT_EQ(form.findChild<QWidget*>("cbProfile")->accessibleName(), "Profil:");
     // The open dialog's kinds of files.

@@ -4,11 +4,15 @@
 //   painted    the wall clock (ms since the epoch) when the window first painted,
 //   added      ms from handing the files over until the list holds them all,
 //   stall      the longest the window's event loop did not turn meanwhile,
-//   converting ms from Start Convert until the conversion window painted.
+//   converting ms from Start Convert until the conversion window painted,
+//   built      ms from Start Convert until the conversion window listed every
+//              file (its run opens them on a worker while it shows),
+//   buildstall the longest the event loop did not turn meanwhile.
 // Usage: convoy_mainwindow_bench [--convert] [FILE-LIST]
 // FILE-LIST names one file a line, handed over as the command line does.
 
 #include "gui/common/UIUtils.h"
+#include "gui/conversion/ConvertingForm.h"
 #include "gui/i18n/lxFormTranslator.h"
 #include "gui/main/MainForm.h"
 #include "i18n/lxMultiLang.h"
@@ -109,8 +113,22 @@ int main(int argc, char* argv[])
     const auto startConvert = [&] {
         static TPaintWatch converting("TConvertingForm", [&] {
             Print("converting", clock.elapsed());
-            // The run itself is no part of the measurement.
-            std::_Exit(0);
+            stall = 0;
+            lastTurn = clock.elapsed();
+            turns.start();
+            auto* built = new QTimer(&window);
+            QObject::connect(built, &QTimer::timeout, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    const auto* form = qobject_cast<TConvertingForm*>(widget);
+                    if (form && !form->Building()) {
+                        Print("built", clock.elapsed());
+                        Print("buildstall", stall);
+                        // The run itself is no part of the measurement.
+                        std::_Exit(0);
+                    }
+                }
+            });
+            built->start(1);
         });
         clock.restart();
         window.findChild<QAction*>(QStringLiteral("actFileStart"))->trigger();
