@@ -23,7 +23,7 @@ its pictures. Reports the worst offset in the first second, after it, after
 the seek and after the stall (target: within 45 ms after the first second).
 
 Usage: bench/player_bench.py [--build build] [--work DIR] [--size 640x360] [--runs 3]
-                             [--sync] [--cpu]
+                             [--sync] [--cpu] [--paused]
 """
 
 import os
@@ -126,14 +126,18 @@ def run_cpu(args, tests, work):
               "to %dx%d bgra %.2f s; ratios %.2f and %.2f (target <= 1.5); peak memory player %.0f MiB"
               % (name, player, " ".join(pictures), tool, w, h, tool1, player / tool, player / tool1,
                  median(p.peak for p in players) / 1024.0))
-    # A paused preview: the process's processor time over 5 s of pause.
+    run_paused(args, tests, work)
+    print("  load after: %s" % load())
+
+
+def run_paused(args, tests, work):
+    """A paused preview: the process's processor time over 5 s of pause."""
     clip = make_media(os.path.join(work, CPU_CASES[0][1]), CPU_CASES[0][2], reuse=True)
     env = dict(os.environ, CONVOY_BENCH_INPUT=clip, CONVOY_BENCH_SIZE=args.size, CONVOY_BENCH_MODE="cpu",
                CONVOY_BENCH_PAUSE="2:5", CONVOY_BENCH_UNTIL="3")
     paused = [figure(r"BENCH_PAUSED processor=([\d.]+)", measured(driver(tests), env, output=True).output, "?")
               for _ in range(args.runs)]
     print("  paused at 2 s for 5 s: %s %% of a core (target < 0.5)" % " ".join(paused))
-    print("  load after: %s" % load())
 
 
 def run_sync(args, tests, work):
@@ -165,11 +169,15 @@ def main():
     parser.add_argument("--size", default="640x360", help="display area of the player")
     parser.add_argument("--sync", action="store_true", help="measure the offsets of pictures and sound")
     parser.add_argument("--cpu", action="store_true", help="measure processor time (the default without --sync)")
+    parser.add_argument("--paused", action="store_true", help="only the processor time of a paused preview")
     parser.add_argument("--runs", type=int, default=3, help="runs of each case (default 3)")
     args = parser.parse_args()
     tests = program(args.build, "tests-bin/convoy_player_tests")
     work = work_folder(args.work, "convoy-player-bench-")
-    if args.cpu or not args.sync:
+    if args.paused:
+        print("Paused preview, display %s, load before: %s" % (args.size, load()))
+        run_paused(args, tests, work)
+    elif args.cpu or not args.sync:
         run_cpu(args, tests, work)
     if args.sync:
         run_sync(args, tests, work)
