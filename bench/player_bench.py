@@ -18,9 +18,13 @@ against the moment its sound was written to the disk driver's file (taken
 from the file's growth and the samples in it, not from the player): the
 offset is the picture's hand-over minus its sound's. Cases: 1280x720 25 fps,
 1920x1080 50 fps, a seek from 3 s to 14 s (key frames every 10 s), a 400 ms
-block of the main thread at 5 s, and a clip whose sound starts 0.5 s after
-its pictures. Reports the worst offset in the first second, after it, after
-the seek and after the stall (target: within 45 ms after the first second).
+block of the main thread at 5 s, a clip whose sound starts 0.5 s after
+its pictures, and a clip of 10 s whose sound ends at 4 s (the pace of its
+pictures after the sound: clip seconds per wall second, target 100 %). Reports the worst offset in the first second, after it, after
+the seek and after the stall (target: within 45 ms after the first second);
+the picture that was due during the block and comes as it ends, late by
+the block, is reported apart, with how long it stayed on screen. Sound the
+device writes as it closes at the end of a run pairs with no picture.
 
 Usage: bench/player_bench.py [--build build] [--work DIR] [--size 640x360] [--runs 3]
                              [--sync] [--cpu] [--paused]
@@ -41,12 +45,13 @@ CLIP_MPEG4_MP3 = ["-f", "lavfi", "-i", "testsrc2=size=640x480:rate=30000/1001:du
                   "-c:v", "mpeg4", "-q:v", "4", "-pix_fmt", "yuv420p", "-c:a", "libmp3lame", "-b:a", "128k"]
 
 
-def numbered_clip(size, rate, seconds, sound_delay=0.0, keyframes=250):
+def numbered_clip(size, rate, seconds, sound_delay=0.0, keyframes=250, sound_seconds=None):
     """ffmpeg arguments of a clip whose pictures show their frame number in
     11 boxes (bit i white or black) along the top, over a moving test
     picture, and whose sound beeps for 100 ms at each whole second at
     400 Hz + 150 Hz x (second mod 16). With `sound_delay` the sound track
-    starts that many seconds after the pictures."""
+    starts that many seconds after the pictures; with `sound_seconds` it
+    lasts that long."""
     boxes = "".join(",drawbox=x=%d*iw/11:y=0:w=iw/11+1:h=ih/8:color=white:t=fill:enable=mod(floor(n/%d)\\,2)"
                     % (bit, 2 ** bit) for bit in range(11))
     video = ("testsrc2=size=%s:rate=%s:duration=%d,drawbox=x=0:y=0:w=iw:h=ih/8:color=black:t=fill%s"
@@ -56,8 +61,8 @@ def numbered_clip(size, rate, seconds, sound_delay=0.0, keyframes=250):
     sound = ["-f", "lavfi"]
     if sound_delay:
         sound += ["-itsoffset", str(sound_delay)]
-    sound += ["-i", "aevalsrc=exprs=%s|%s:sample_rate=%d:duration=%g" % (beep, beep, SYNC_RATE,
-                                                                        seconds - sound_delay)]
+    length = sound_seconds if sound_seconds is not None else seconds - sound_delay
+    sound += ["-i", "aevalsrc=exprs=%s|%s:sample_rate=%d:duration=%g" % (beep, beep, SYNC_RATE, length)]
     return (["-f", "lavfi", "-i", video] + sound
             + ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", str(keyframes),
                "-sc_threshold", "0", "-c:a", "aac", "-b:a", "192k"])
@@ -74,6 +79,8 @@ SYNC_CASES = [
      {"CONVOY_BENCH_STALL": "5:0.4", "CONVOY_BENCH_UNTIL": "10"}),
     ("sound 0.5 s late", "numbered-720p-late.mp4", numbered_clip("1280x720", "25", 12, sound_delay=0.5), "25",
      {"CONVOY_BENCH_UNTIL": "10"}),
+    ("sound ends at 4 s of 10 s", "numbered-720p-short-sound.mp4", numbered_clip("1280x720", "25", 10, sound_seconds=4),
+     "25", {"CONVOY_BENCH_SOUND_ENDS": "4"}),
 ]
 
 # name, clip file, clip arguments, width, height
@@ -159,7 +166,7 @@ def run_sync(args, tests, work):
                                                                         % part, result.output)]
             counts = figure(r"BENCH (read=.*)", result.output, "")
             print("  %s, run %d (load %s): worst %s; %s" % (name, run, before, ", ".join(parts), counts))
-            for line in re.findall(r"BENCH_SEEK (.*)", result.output):
+            for line in re.findall(r"BENCH_(?:SEEK|STALL|PACE) (.*)", result.output):
                 print("      " + line)
 
 
