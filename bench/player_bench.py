@@ -18,16 +18,16 @@ against the moment its sound was written to the disk driver's file (taken
 from the file's growth and the samples in it, not from the player): the
 offset is the picture's hand-over minus its sound's. Cases: 1280x720 25 fps,
 1920x1080 50 fps, a seek from 3 s to 14 s (key frames every 10 s), a 400 ms
-block of the main thread at 5 s, and a clip whose sound starts 0.5 s after
-its pictures. Reports the worst offset in the first second, after it, after
-the seek and after the stall (target: within 45 ms after the first second).
-The pictures due while the main thread is blocked come as late as the block
-lasts; they are reported apart ("stalled"), and "stall" is the pictures after
-it. The pictures at the point where the run is stopped are left out: their
-sound was cut off when the device closed.
+block of the main thread at 5 s, a clip whose sound starts 0.5 s after
+its pictures, and a clip of 10 s whose sound ends at 4 s (the pace of its
+pictures after the sound: clip seconds per wall second, target 100 %). Reports the worst offset in the first second, after it, after
+the seek and after the stall (target: within 45 ms after the first second);
+the picture that was due during the block and comes as it ends, late by
+the block, is reported apart, with how long it stayed on screen. Sound the
+device writes as it closes at the end of a run pairs with no picture.
 
 Usage: bench/player_bench.py [--build build] [--work DIR] [--size 640x360] [--runs 3]
-                             [--sync] [--cpu]
+                             [--sync] [--cpu] [--paused]
 """
 
 import os
@@ -45,12 +45,13 @@ CLIP_MPEG4_MP3 = ["-f", "lavfi", "-i", "testsrc2=size=640x480:rate=30000/1001:du
                   "-c:v", "mpeg4", "-q:v", "4", "-pix_fmt", "yuv420p", "-c:a", "libmp3lame", "-b:a", "128k"]
 
 
-def numbered_clip(size, rate, seconds, sound_delay=0.0, keyframes=250):
+def numbered_clip(size, rate, seconds, sound_delay=0.0, keyframes=250, sound_seconds=None):
     """ffmpeg arguments of a clip whose pictures show their frame number in
     11 boxes (bit i white or black) along the top, over a moving test
     picture, and whose sound beeps for 100 ms at each whole second at
     400 Hz + 150 Hz x (second mod 16). With `sound_delay` the sound track
-    starts that many seconds after the pictures."""
+    starts that many seconds after the pictures; with `sound_seconds` it
+    lasts that long."""
     boxes = "".join(",drawbox=x=%d*iw/11:y=0:w=iw/11+1:h=ih/8:color=white:t=fill:enable=mod(floor(n/%d)\\,2)"
                     % (bit, 2 ** bit) for bit in range(11))
     video = ("testsrc2=size=%s:rate=%s:duration=%d,drawbox=x=0:y=0:w=iw:h=ih/8:color=black:t=fill%s"
@@ -60,8 +61,8 @@ def numbered_clip(size, rate, seconds, sound_delay=0.0, keyframes=250):
     sound = ["-f", "lavfi"]
     if sound_delay:
         sound += ["-itsoffset", str(sound_delay)]
-    sound += ["-i", "aevalsrc=exprs=%s|%s:sample_rate=%d:duration=%g" % (beep, beep, SYNC_RATE,
-                                                                        seconds - sound_delay)]
+    length = sound_seconds if sound_seconds is not None else seconds - sound_delay
+    sound += ["-i", "aevalsrc=exprs=%s|%s:sample_rate=%d:duration=%g" % (beep, beep, SYNC_RATE, length)]
     return (["-f", "lavfi", "-i", video] + sound
             + ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", str(keyframes),
                "-sc_threshold", "0", "-c:a", "aac", "-b:a", "192k"])
@@ -78,6 +79,8 @@ SYNC_CASES = [
      {"CONVOY_BENCH_STALL": "5:0.4", "CONVOY_BENCH_UNTIL": "10"}),
     ("sound 0.5 s late", "numbered-720p-late.mp4", numbered_clip("1280x720", "25", 12, sound_delay=0.5), "25",
      {"CONVOY_BENCH_UNTIL": "10"}),
+    ("sound ends at 4 s of 10 s", "numbered-720p-short-sound.mp4", numbered_clip("1280x720", "25", 10, sound_seconds=4),
+     "25", {"CONVOY_BENCH_SOUND_ENDS": "4"}),
 ]
 
 # name, clip file, clip arguments, width, height
@@ -130,14 +133,18 @@ def run_cpu(args, tests, work):
               "to %dx%d bgra %.2f s; ratios %.2f and %.2f (target <= 1.5); peak memory player %.0f MiB"
               % (name, player, " ".join(pictures), tool, w, h, tool1, player / tool, player / tool1,
                  median(p.peak for p in players) / 1024.0))
-    # A paused preview: the process's processor time over 5 s of pause.
+    run_paused(args, tests, work)
+    print("  load after: %s" % load())
+
+
+def run_paused(args, tests, work):
+    """A paused preview: the process's processor time over 5 s of pause."""
     clip = make_media(os.path.join(work, CPU_CASES[0][1]), CPU_CASES[0][2], reuse=True)
     env = dict(os.environ, CONVOY_BENCH_INPUT=clip, CONVOY_BENCH_SIZE=args.size, CONVOY_BENCH_MODE="cpu",
                CONVOY_BENCH_PAUSE="2:5", CONVOY_BENCH_UNTIL="3")
     paused = [figure(r"BENCH_PAUSED processor=([\d.]+)", measured(driver(tests), env, output=True).output, "?")
               for _ in range(args.runs)]
     print("  paused at 2 s for 5 s: %s %% of a core (target < 0.5)" % " ".join(paused))
-    print("  load after: %s" % load())
 
 
 def run_sync(args, tests, work):
@@ -155,11 +162,11 @@ def run_sync(args, tests, work):
             if not worst:
                 sys.exit("no figures from the bench driver:\n" + (result.output + result.errors)[-2000:])
             parts = ["%s %s (median %s)" % (part, worst[part], medians[part]) for part in
-                     ("start", "steady", "seek", "stalled", "stall") if re.search(r"BENCH_WORST %s=\S+ median=\S+ pictures=[1-9]"
+                     ("start", "steady", "seek", "stall") if re.search(r"BENCH_WORST %s=\S+ median=\S+ pictures=[1-9]"
                                                                         % part, result.output)]
             counts = figure(r"BENCH (read=.*)", result.output, "")
             print("  %s, run %d (load %s): worst %s; %s" % (name, run, before, ", ".join(parts), counts))
-            for line in re.findall(r"BENCH_SEEK (.*)", result.output):
+            for line in re.findall(r"BENCH_(?:SEEK|STALL|PACE) (.*)", result.output):
                 print("      " + line)
 
 
@@ -169,11 +176,15 @@ def main():
     parser.add_argument("--size", default="640x360", help="display area of the player")
     parser.add_argument("--sync", action="store_true", help="measure the offsets of pictures and sound")
     parser.add_argument("--cpu", action="store_true", help="measure processor time (the default without --sync)")
+    parser.add_argument("--paused", action="store_true", help="only the processor time of a paused preview")
     parser.add_argument("--runs", type=int, default=3, help="runs of each case (default 3)")
     args = parser.parse_args()
     tests = program(args.build, "tests-bin/convoy_player_tests")
     work = work_folder(args.work, "convoy-player-bench-")
-    if args.cpu or not args.sync:
+    if args.paused:
+        print("Paused preview, display %s, load before: %s" % (args.size, load()))
+        run_paused(args, tests, work)
+    elif args.cpu or not args.sync:
         run_cpu(args, tests, work)
     if args.sync:
         run_sync(args, tests, work)

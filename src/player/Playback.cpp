@@ -174,8 +174,10 @@ void TPlayback::ReadThread()
     if (opened) {
         SetOpenStatus(1);
         ReadLoop();
-        while (!FAbort)
+        while (!FAbort) {
+            FollowPause();
             Sleep(100);
+        }
     }
     CloseStreams();
     if (FContext) {
@@ -299,15 +301,11 @@ void TPlayback::ReadLoop()
         return;
     AVFormatContext* context = FContext.get();
     while (!FAbort) {
-        if (FPaused != FLastPaused) {
-            FLastPaused = FPaused;
-            if (FLastPaused)
-                AVFormatLib.av_read_pause(context);
-            else
-                AVFormatLib.av_read_play(context);
-        }
+        FollowPause();
         if (FSeekRequest)
             HandleSeek();
+        if (FLastPaused && HasAudio())
+            FAudio.DropBeforeStart();
         if (QueuesFull()) {
             ReadThreadWait();
             continue;
@@ -341,12 +339,34 @@ void TPlayback::ReadLoop()
             continue;
         }
         FDrainQueued = false;
-        if (const AVStream* audio = FAudio.Stream(); audio && packet->stream_index == audio->index)
-            FAudio.Packets().Put(packet.get());
+        if (const AVStream* audio = FAudio.Stream(); audio && packet->stream_index == audio->index) {
+            if (!FAudio.Lost())
+                FAudio.Packets().Put(packet.get());
+        }
         else if (FVideoStream && packet->stream_index == FVideoStream->index)
             FVideoQueue.Put(packet.get());
         AVCodecLib.av_packet_unref(packet.get());
     }
+}
+
+// The container and the sound device follow the pause switch. A paused
+// sound device closes: its thread would otherwise write silence all the
+// pause long.
+void TPlayback::FollowPause()
+{
+    if (FPaused == FLastPaused)
+        return;
+    FLastPaused = FPaused;
+    if (FLastPaused)
+        AVFormatLib.av_read_pause(FContext.get());
+    else
+        AVFormatLib.av_read_play(FContext.get());
+    if (!HasAudio())
+        return;
+    if (FLastPaused)
+        FAudio.Suspend();
+    else
+        FAudio.Resume();
 }
 
 bool TPlayback::QueuesFull()

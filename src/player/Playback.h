@@ -120,6 +120,7 @@ private:
     bool OpenStreams();
     bool OpenDecoder(TDecoder& decoder, AVStream* stream);
     void ReadLoop();
+    void FollowPause();
     bool QueuesFull();
     void QueueDrain();
     void ReadThreadWait();

@@ -40,21 +40,43 @@ bool TPlaybackAudio::Open(AVStream* stream, TDecoder decoder, double start, bool
     const int streamChannels = stream->codecpar->ch_layout.nb_channels;
     const int channels = streamChannels == 1 || streamChannels == 2 ? streamChannels : 2;
     FDecoder = std::move(decoder);
-    const auto fail = [&] {
-        Log(llError, std::string("SDL_OpenAudio() failed: ") + SDLLib.SDL_GetError());
-        if (FSubsystem)
-            SDLLib.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        FSubsystem = false;
-        FDecoder.Close();
-        return false;
-    };
     // The sound subsystem is taken per playback, so that a machine without a
     // sound device still plays pictures.
-    if (SDLLib.SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
-        return fail();
-    FSubsystem = true;
+    const bool subsystem = SDLLib.SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0;
+    if (!subsystem || !OpenDevice(stream->codecpar->sample_rate, channels)) {
+        Log(llError, std::string("SDL_OpenAudio() failed: ") + SDLLib.SDL_GetError());
+        if (subsystem)
+            SDLLib.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        FDecoder.Close();
+        return false;
+    }
+    {
+        // The device's thread reads all this in the callback, under the lock.
+        std::lock_guard guard(FLock);
+        AVChannelLayout layout{};
+        AVUtilLib.av_channel_layout_default(&layout, channels);
+        FConverter.SetTarget(layout, stream->codecpar->sample_rate, AV_SAMPLE_FMT_S16);
+        AVUtilLib.av_channel_layout_uninit(&layout);
+        FFrame.reset(AVUtilLib.av_frame_alloc());
+        FChannels = channels;
+        FRate = stream->codecpar->sample_rate;
+        stream->discard = AVDISCARD_DEFAULT;
+        FDuration = stream->duration == AV_NOPTS_VALUE
+                        ? -1
+                        : AVUtilLib.av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+        FStream = stream;
+        FLost = false;
+        ResetLocked(start, hold ? TState::Held : TState::Running);
+    }
+    SDLLib.SDL_PauseAudioDevice(FDevice, 0);
+    return true;
+}
+
+// The device stays paused (its callback is not called) until unpaused.
+bool TPlaybackAudio::OpenDevice(int rate, int channels)
+{
     SDL_AudioSpec wanted{};
-    wanted.freq = stream->codecpar->sample_rate;
+    wanted.freq = rate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
     wanted.silence = 0;
@@ -63,42 +85,62 @@ bool TPlaybackAudio::Open(AVStream* stream, TDecoder decoder, double start, bool
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     FDevice = SDLLib.SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (FDevice == 0)
-        return fail();
-    {
-        // The device's thread reads all this in the callback, under the lock.
-        std::lock_guard guard(FLock);
-        AVChannelLayout layout{};
-        AVUtilLib.av_channel_layout_default(&layout, channels);
-        FConverter.SetTarget(layout, wanted.freq, AV_SAMPLE_FMT_S16);
-        AVUtilLib.av_channel_layout_uninit(&layout);
-        FFrame.reset(AVUtilLib.av_frame_alloc());
-        FChannels = channels;
-        FRate = wanted.freq;
-        stream->discard = AVDISCARD_DEFAULT;
-        FDuration = stream->duration == AV_NOPTS_VALUE
-                        ? -1
-                        : AVUtilLib.av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
-        FStream = stream;
-        ResetLocked(start, hold ? TState::Held : TState::Running);
-    }
-    SDLLib.SDL_PauseAudioDevice(FDevice, 0);
-    return true;
+    return FDevice != 0;
 }
 
 void TPlaybackAudio::Close()
 {
     FPackets.Abort();
     // Returns when the device's thread has left the callback for good.
-    SDLLib.SDL_CloseAudioDevice(FDevice);
+    if (FDevice != 0)
+        SDLLib.SDL_CloseAudioDevice(FDevice);
     FDevice = 0;
     SDLLib.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    FSubsystem = false;
     FConverter.Reset();
     FStream->discard = AVDISCARD_ALL;
     FDecoder.Close();
     FStream = nullptr;
     FDuration = -1;
+}
+
+void TPlaybackAudio::Suspend()
+{
+    if (FDevice == 0)
+        return;
+    // Returns when the device's thread has left the callback for good; what
+    // it last handed counts as played, so the clock stands where the pause
+    // left it and goes on from there with the next buffer.
+    SDLLib.SDL_CloseAudioDevice(FDevice);
+    FDevice = 0;
+}
+
+bool TPlaybackAudio::Resume()
+{
+    if (FDevice != 0 || FLost)
+        return !FLost;
+    if (OpenDevice(FRate, FChannels)) {
+        SDLLib.SDL_PauseAudioDevice(FDevice, 0);
+        return true;
+    }
+    Log(llError, std::string("SDL_OpenAudio() failed: ") + SDLLib.SDL_GetError());
+    // The pictures go on by the system clock, without the sound.
+    std::lock_guard guard(FLock);
+    FLost = true;
+    FPackets.Flush();
+    SetState(TState::Ended);
+    return false;
+}
+
+void TPlaybackAudio::DropBeforeStart()
+{
+    for (;;) {
+        // The lock is let go between the rounds: the play thread reads the
+        // clock meanwhile.
+        std::lock_guard guard(FLock);
+        if (FDevice != 0 || std::isnan(FStartAt) || FIndex < FBuffer.size() || FPackets.Count() == 0)
+            return;
+        Decode(SkipPacketBudget);
+    }
 }
 
 void TPlaybackAudio::KeepWaveform()
@@ -117,7 +159,7 @@ void TPlaybackAudio::Restart(double start, bool hold)
 
 void TPlaybackAudio::ResetLocked(double start, TState state)
 {
-    FState = state;
+    FState = FLost ? TState::Ended : state;
     FStartAt = start;
     FInputEnded = false;
     FDrainSent = false;

@@ -29,14 +29,16 @@ class TCustomPlayer;
 //
 // Threads and locks:
 // - read thread: Open (the device starts at its end), Restart (a seek),
-//   SetInputEnded, EndEarly, and Close (after the device has stopped);
-//   Packets() takes its packets.
+//   SetInputEnded, EndEarly, Suspend and Resume (the pause), DropBeforeStart,
+//   and Close (after the device has stopped); Packets() takes its packets.
 // - sound thread (SDL's, in the device callback): takes packets, decodes,
 //   converts, mixes at the player's volume (nothing while muted), moves the
 //   clock, fills the waveform ring, hands each buffer to the player's
 //   OnAudioBuffer handler, and calls the change handler when the sound starts
 //   or ends. While the playback is paused or the sound is held it hands
-//   silence and only drops the sound before the start point.
+//   silence and only drops the sound before the start point. A pause closes
+//   the device, so that its thread does not run (it would write silence all
+//   the pause long); the read thread then drops that sound itself.
 // - play thread: Release, State, Clock (for the pictures and the position),
 //   DrawWaveform.
 // FLock guards what the callback touches: the decoder's output, the buffer,
@@ -71,6 +73,19 @@ public:
     // Stops the device (waiting for its callback to end) and closes the
     // decoder. Only after a successful Open.
     void Close();
+    // Read thread, at a pause: closes the device (waiting for its callback
+    // to end). The clock stands meanwhile.
+    void Suspend();
+    // Read thread, at the resume: opens the device again, the sound going on
+    // where it stood. When it cannot be opened, the sound has ended for this
+    // playback (false): its packets are dropped, the pictures go on alone.
+    bool Resume();
+    // The device could not be opened again; nothing is to be queued.
+    bool Lost() const { return FLost; }
+    // Read thread, while suspended: drops the sound before the start point
+    // (after a seek), so that its packets do not fill the queue and hold the
+    // reading of the pictures back.
+    void DropBeforeStart();
     // Keeps the decoded samples for the waveform from now on.
     void KeepWaveform();
     TPacketQueue& Packets() { return FPackets; }
@@ -107,6 +122,7 @@ public:
     void DrawWaveform(int width, int height, uint32_t* pixels);
 
 private:
+    bool OpenDevice(int rate, int channels);
     static void DeviceCallback(void* opaque, uint8_t* buffer, int length);
     void Fill(uint8_t* buffer, int length);
     void Hand(uint8_t* buffer, int length);
@@ -131,10 +147,11 @@ private:
     int64_t FDuration = -1;
     TDecoder FDecoder;
     TAudioConverter FConverter;
-    SDL_AudioDeviceID FDevice = 0;
-    bool FSubsystem = false;
+    SDL_AudioDeviceID FDevice = 0;  // 0 while suspended
     int FChannels = 0;
     int FRate = 0;
+
+    bool FLost = false;  // written under FLock, on the read thread only
 
     mutable std::mutex FLock;  // what follows: the sound thread's state
     TState FState = TState::Running;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -13,7 +14,11 @@ constexpr double NoSound = std::numeric_limits<double>::quiet_NaN();
 
 // A play thread on a simulated wall clock showing 25 pictures a second
 // from `PicturesStart` (wall seconds) against a sound that starts at 0 with
-// time 0 of the stream and plays `Rate` seconds of the stream per second.
+// time 0 of the stream and plays `Rate` seconds of the stream per second,
+// up to `SoundEnds` seconds of the stream. There its clock stands; the
+// pictures follow it for `EndSeenAfter` more seconds (until the device's
+// next buffer tells the playback that nothing came), then go on without
+// sound.
 struct TScenario {
     const char* Name;
     double PicturesStart = 0;
@@ -21,11 +26,14 @@ struct TScenario {
     int StallAt = -1;          // the play thread stops before this picture...
     double StallSeconds = 0;   // ...for this long
     int Pictures = 200;
+    double SoundEnds = std::numeric_limits<double>::infinity();
+    double EndSeenAfter = 0;
 };
 
 struct TShown {
     int Index;
     double Offset;  // shown minus when its sound plays (seconds)
+    double Wall;    // when shown
 };
 
 std::vector<TShown> Play(const TScenario& s)
@@ -39,14 +47,15 @@ std::vector<TShown> Play(const TScenario& s)
         if (i == s.StallAt)
             now += s.StallSeconds;
         const double time = i * 0.04;
-        const double clock = now * s.Rate;
-        const auto due = timer.Next(time, now, time - clock, now - lastShown < 0.25);
+        const double clock = std::min(now * s.Rate, s.SoundEnds);
+        const bool followed = now < s.SoundEnds / s.Rate + s.EndSeenAfter;
+        const auto due = timer.Next(time, now, followed ? time - clock : NoSound, now - lastShown < 0.25);
         if (due.Drop)
             continue;
         EXPECT_GE(due.Time, now) << s.Name << " picture " << i;
         now = std::max(now, due.Time);
         lastShown = now;
-        shown.push_back({i, now - time / s.Rate});
+        shown.push_back({i, now - time / s.Rate, now});
     }
     return shown;
 }
@@ -85,6 +94,42 @@ TEST(PictureTiming, PicturesStayWithinAnIntervalOfTheirSound)
         // A stall or a late start drops what it made late, not more.
         const double lateBy = s.PicturesStart + (s.StallAt >= 0 ? s.StallSeconds : 0);
         EXPECT_LE(dropped, static_cast<int>(lateBy / 0.04) + 1);
+    }
+}
+
+// Once the sound has ended (2 s of pictures, 1 s of sound), the pictures go
+// on at their own pace from where the sound left them: none comes sooner
+// than an interval after the one before (a rush), and the sound's clock
+// standing at its end holds them back by one interval at most, while the
+// playback does not know yet that the sound has ended. So their last second
+// takes a second, give or take that interval.
+TEST(PictureTiming, AfterTheSoundEndsThePicturesKeepTheirPace)
+{
+    const TScenario scenarios[] = {
+        {.Name = "the end known at once", .Pictures = 50, .SoundEnds = 1.0},
+        {.Name = "the end known 50 ms late", .Pictures = 50, .SoundEnds = 1.0, .EndSeenAfter = 0.05},
+        {.Name = "device 1.6 % slow", .Rate = 0.984, .Pictures = 50, .SoundEnds = 1.0, .EndSeenAfter = 0.05},
+        {.Name = "device 1.6 % fast", .Rate = 1.016, .Pictures = 50, .SoundEnds = 1.0, .EndSeenAfter = 0.05},
+    };
+    // The step into the end may still go at the device's pace (1.6 % off).
+    constexpr double Slack = 1.02;
+    for (const TScenario& s : scenarios) {
+        SCOPED_TRACE(s.Name);
+        const std::vector<TShown> shown = Play(s);
+        ASSERT_EQ(shown.size(), 50u);
+        // Picture 25 (1 s) is the sound's last moment and still follows it.
+        EXPECT_NEAR(shown[25].Offset, 0, 0.04);
+        int held = 0;
+        for (int i = 26; i < 50; ++i) {
+            const double step = shown[i].Wall - shown[i - 1].Wall;
+            EXPECT_GE(step, 0.04 / Slack) << "picture " << i << " rushed";
+            EXPECT_LE(step, 0.08 * Slack) << "picture " << i << " waited";
+            held += step > 0.04 * Slack ? 1 : 0;
+        }
+        EXPECT_LE(held, s.EndSeenAfter > 0 ? 1 : 0);
+        const double lastSecond = shown[49].Wall - shown[25].Wall;  // 24 intervals
+        EXPECT_GE(lastSecond, 0.96 / Slack);
+        EXPECT_LE(lastSecond, 1.0 * Slack);
     }
 }
 

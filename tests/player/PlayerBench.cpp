@@ -16,7 +16,9 @@
 // long once the position reached AT), CONVOY_BENCH_PAUSE (AT:SECONDS: a
 // pause that long once the position reached AT, printing the processor time
 // the process used meanwhile), CONVOY_BENCH_UNTIL (seconds: stop there
-// instead of at the end).
+// instead of at the end), CONVOY_BENCH_SOUND_ENDS (seconds: where the clip's
+// sound ends before its pictures; the pace of the pictures after it is
+// printed).
 
 #include "PlayerTestSupport.h"
 
@@ -177,20 +179,26 @@ std::vector<TBeep> FindBeeps(const std::vector<int16_t>& samples, int rate, int6
     std::vector<TBeep> beeps;
     int64_t start = -1, last = -1, crossings = 0;
     int previous = 0;
+    bool jumped = false;
     const auto close = [&] {
         const double length = static_cast<double>(last - start + 1) / rate;
         const double pitch = static_cast<double>(crossings) / (2 * length);
         const int code = std::clamp(static_cast<int>(std::lround((pitch - 400) / 150)), 0, 15);
+        const bool whole = std::fabs(length - 0.1) < 0.004;
         int expected = 0;
         if (!beeps.empty())
             expected = beeps.back().Second
                        + static_cast<int>(std::lround(static_cast<double>(start - beeps.back().Onset) / rate));
-        if (jumpSample >= 0 && start > jumpSample && (beeps.empty() || beeps.back().Onset <= jumpSample))
+        // A beep cut short right after the jump is the end of the sound
+        // before it.
+        if (jumpSample >= 0 && start > jumpSample && whole && !jumped) {
             expected = jumpTo;
+            jumped = true;
+        }
         int second = code;
         while (second + 8 < expected)
             second += 16;
-        beeps.push_back({start, second, std::fabs(length - 0.1) < 0.004});
+        beeps.push_back({start, second, whole});
     };
     for (int64_t i = 0; i < frames; ++i) {
         const int sample = samples[static_cast<size_t>(2 * i)];
@@ -291,6 +299,7 @@ TEST_F(PlayerBench, DISABLED_Run)
     const auto stall = Pair("CONVOY_BENCH_STALL");
     const auto pause = Pair("CONVOY_BENCH_PAUSE");
     const double until = std::atof(Setting("CONVOY_BENCH_UNTIL", "0").c_str());
+    const double soundEnds = std::atof(Setting("CONVOY_BENCH_SOUND_ENDS", "0").c_str());
 
     Player->SetScreenWidth(width);
     Player->SetScreenHeight(height);
@@ -327,9 +336,13 @@ TEST_F(PlayerBench, DISABLED_Run)
         Player->Resume();
     }
     ASSERT_TRUE(WaitFor([&] { return Count(psEnd) > 0 || (until > 0 && last >= until * 1e6); }, 300));
+    // The device's last buffers, written as it closes, do not come at the
+    // sound's pace: the pictures whose sound lies there are not paired.
+    const double stopTime = Now();
     Player->Stop(true);
-    const auto growth = watch ? watch->Growth() : std::vector<std::pair<double, int64_t>>{};
+    auto growth = watch ? watch->Growth() : std::vector<std::pair<double, int64_t>>{};
     watch.reset();
+    std::erase_if(growth, [&](const auto& g) { return g.first > stopTime; });
 
     const auto handOvers = display.HandOvers();
     std::printf("BENCH pictures=%zu\n", handOvers.size());
@@ -339,7 +352,8 @@ TEST_F(PlayerBench, DISABLED_Run)
     const auto first0 = [&] { return handOvers.empty() ? 0.0 : handOvers.front().Time; };
     const int seekTo = seek ? static_cast<int>(std::ceil(seek->second - 1e-9)) : 0;
     const std::vector<TBeep> beeps = FindBeeps(DiskSamples(), rate, seekSample, seekTo);
-    if (!Setting("CONVOY_BENCH_DEBUG").empty()) {
+    const bool debug = !Setting("CONVOY_BENCH_DEBUG").empty();
+    if (debug) {
         for (size_t i = 1; i < std::min<size_t>(growth.size(), 30); ++i)
             std::printf("grew %lld bytes after %.1f ms\n", static_cast<long long>(growth[i].second - growth[i - 1].second),
                         (growth[i].first - growth[i - 1].first) * 1000);
@@ -347,9 +361,9 @@ TEST_F(PlayerBench, DISABLED_Run)
             std::printf("beep at %.3f s of the file (%.3f), second %d%s\n", static_cast<double>(beep.Onset) / rate,
                         timeline.TimeOf(beep.Onset) - first0(), beep.Second, beep.Whole ? "" : " cut");
     }
-    TWorst start{"start", {}}, steady{"steady", {}}, afterSeek{"seek", {}}, duringStall{"stalled", {}},
-        afterStall{"stall", {}};
+    TWorst start{"start", {}}, steady{"steady", {}}, afterSeek{"seek", {}}, afterStall{"stall", {}};
     int unread = 0, unpaired = 0, dropped = 0, previous = -1;
+    std::optional<double> blockEnd;
     const double first = handOvers.empty() ? 0 : handOvers.front().Time;
     for (const auto& h : handOvers) {
         if (h.Frame < 0) {
@@ -362,10 +376,6 @@ TEST_F(PlayerBench, DISABLED_Run)
             dropped += h.Frame - previous - 1;
         previous = h.Frame;
         const double time = h.Frame / fps;
-        // The run stops at `until`: the sound of the pictures from there on
-        // was cut off when the device closed.
-        if (until > 0 && time >= until - 1e-9)
-            continue;
         const TBeep* nearest = nullptr;
         for (const TBeep& beep : beeps)
             if (beep.Whole && (!nearest || std::fabs(beep.Second - time) < std::fabs(nearest->Second - time)))
@@ -378,14 +388,18 @@ TEST_F(PlayerBench, DISABLED_Run)
             continue;
         }
         const double offset = (h.Time - due) * 1000;
-        if (!Setting("CONVOY_BENCH_DEBUG").empty() && std::fabs(offset) > 30)
-            std::printf("frame %d at %.3f s: offset %.1f ms\n", h.Frame, h.Time - first, offset);
-        // A picture due while the main thread is blocked comes when the
-        // block ends, as late as the block lasted: counted apart from the
-        // pictures after it, which must be back in step.
-        if (stallTime > 0 && h.Time >= stallTime && h.Time < stallTime + stall->second + 1.0 / fps)
-            duringStall.Add(offset);
-        else if (stallTime > 0 && h.Time >= stallTime)
+        if (debug && std::fabs(offset) > 15)
+            std::printf("frame %d handed at %.3f s: %+.1f ms (beep of second %d)\n", h.Frame, h.Time - first, offset,
+                        nearest->Second);
+        if (stallTime > 0 && h.Time >= stallTime && !blockEnd) {
+            // The picture that was due while the main thread was blocked
+            // comes as the block ends, late by it: told apart from the
+            // pictures after it.
+            blockEnd = offset;
+            const auto next = std::find_if(handOvers.begin(), handOvers.end(), [&](const auto& n) { return n.Time > h.Time; });
+            std::printf("BENCH_STALL the picture handed as the block ended: %+.1f ms, shown for %.0f ms\n", offset,
+                        next == handOvers.end() ? 0.0 : (next->Time - h.Time) * 1000);
+        } else if (stallTime > 0 && h.Time >= stallTime)
             afterStall.Add(offset);
         else if (seekTime > 0 && h.Time >= seekTime)
             afterSeek.Add(offset);
@@ -396,15 +410,36 @@ TEST_F(PlayerBench, DISABLED_Run)
     }
     std::printf("BENCH read=%d unread=%d unpaired=%d dropped=%d beeps=%zu\n", static_cast<int>(handOvers.size()) - unread,
                 unread, unpaired, dropped, beeps.size());
-    for (const TWorst* w : {&start, &steady, &afterSeek, &duringStall, &afterStall})
+    for (const TWorst* w : {&start, &steady, &afterSeek, &afterStall})
         std::printf("BENCH_WORST %s=%.1f median=%.1f pictures=%zu\n", w->Name, w->Worst(), w->Median(), w->Offsets.size());
+    if (soundEnds > 0) {
+        // The pace of the pictures after the sound has ended: clip seconds
+        // shown per wall second, and the longest wait between two.
+        const TBenchDisplay::THandOver* from = nullptr;
+        const TBenchDisplay::THandOver* to = nullptr;
+        double longest = 0;
+        for (const auto& h : handOvers) {
+            if (h.Frame < 0 || h.Frame / fps < soundEnds + 0.1)
+                continue;
+            if (to)
+                longest = std::max(longest, h.Time - to->Time);
+            from = from ? from : &h;
+            to = &h;
+        }
+        if (from && to != from)
+            std::printf("BENCH_PACE after the sound: %.2f s of the clip in %.2f s (%.1f %%), longest wait %.0f ms\n",
+                        (to->Frame - from->Frame) / fps, to->Time - from->Time,
+                        (to->Frame - from->Frame) / fps / (to->Time - from->Time) * 100, longest * 1000);
+    }
     if (seekTime > 0) {
         const auto shown = std::find_if(handOvers.begin(), handOvers.end(), [&](const auto& h) { return h.Time > seekTime; });
-        const auto sound = std::find_if(beeps.begin(), beeps.end(), [&](const TBeep& b) { return b.Onset > seekSample; });
+        const auto sound = std::find_if(beeps.begin(), beeps.end(),
+                                        [&](const TBeep& b) { return b.Onset > seekSample && b.Whole; });
         if (shown != handOvers.end())
             std::printf("BENCH_SEEK first picture %.3f s of the clip, %.0f ms after the request\n", shown->Frame / fps,
                         (shown->Time - seekTime) * 1000);
         if (sound != beeps.end())
-            std::printf("BENCH_SEEK first beep after it: second %d%s\n", sound->Second, sound->Whole ? "" : " (cut)");
+            std::printf("BENCH_SEEK first whole beep after it: second %d, written %.0f ms after the request\n",
+                        sound->Second, (timeline.TimeOf(sound->Onset) - seekTime) * 1000);
     }
 }

@@ -73,8 +73,9 @@ inline std::string FlashBeep(int seconds)
 // `seconds` of `size` pictures at 25 fps, key frames every `keyEvery`
 // pictures, each showing its frame number (FrameNumber) in a band of 11
 // black or white boxes along its top, with `soundSeconds` of a 440 Hz tone
-// (stereo, 48 kHz AAC).
-inline std::string NumberedClip(const std::string& size, int seconds, int keyEvery, int soundSeconds)
+// (stereo, 48 kHz AAC; with `pcm`, 16-bit PCM in a Matroska file, whose
+// packets fill the sound's queue over a few seconds).
+inline std::string NumberedClip(const std::string& size, int seconds, int keyEvery, int soundSeconds, bool pcm = false)
 {
     std::string video = "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds)
                         + ",drawbox=x=0:y=0:w=iw:h=ih/8:color=black:t=fill";
@@ -82,11 +83,11 @@ inline std::string NumberedClip(const std::string& size, int seconds, int keyEve
         video += ",drawbox=x=" + std::to_string(bit) + "*iw/11:y=0:w=iw/11+1:h=ih/8:color=white:t=fill:enable=mod(floor(n/"
                  + std::to_string(1 << bit) + ")\\,2)";
     const std::string name = "numbered-" + size + "-" + std::to_string(seconds) + "-" + std::to_string(keyEvery) + "-"
-                             + std::to_string(soundSeconds) + ".mp4";
+                             + std::to_string(soundSeconds) + (pcm ? "-pcm.mkv" : ".mp4");
     return PlayerFixture(name, {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
                                 "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(soundSeconds), "-ac",
                                 "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g",
-                                std::to_string(keyEvery), "-sc_threshold", "0", "-c:a", "aac"});
+                                std::to_string(keyEvery), "-sc_threshold", "0", "-c:a", pcm ? "pcm_s16le" : "aac"});
 }
 
 // `name` in the fixture folder, unless it exists: a copy of `file` with the

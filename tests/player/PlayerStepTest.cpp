@@ -3,7 +3,10 @@
 
 #include "PlayerTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -20,6 +23,21 @@ std::vector<int> FramesFrom(const TRecordingDisplay& display, size_t from)
         frames.push_back(FrameNumber(*shown[i].Image));
     return frames;
 }
+
+// The buffers the sound device asks for, and how many of them carried sound.
+struct TBufferCount {
+    std::atomic<int> Asked{0};
+    std::atomic<int> Loud{0};
+    void Add(const uint8_t* buffer, int length)
+    {
+        int peak = 0;
+        const auto* samples = reinterpret_cast<const int16_t*>(buffer);
+        for (int i = 0; i < length / 2; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        ++Asked;
+        Loud += peak > 2000 ? 1 : 0;  // the tone peaks at 4096
+    }
+};
 
 } // namespace
 
@@ -58,27 +76,64 @@ TEST_F(PlayerTest, ASeekShowsThePictureAtItsTargetFirst)
     Player->Stop(true);
 }
 
-// A pause stops the pictures and the position; the resume goes on from
-// where the pause was, not from the time the pause lasted.
+// A pause stops the pictures, the position and the sound device (its thread
+// asks for no buffer while paused); the resume goes on from where the pause
+// was, not from the time the pause lasted, with sound again.
 TEST_F(PlayerTest, APauseIsCountedOnce)
 {
+    TBufferCount buffers;
+    Player->SetOnAudioBuffer([&](const uint8_t* buffer, int length, int64_t) { buffers.Add(buffer, length); });
     ASSERT_TRUE(Player->Open(NumberedClip("640x360", 6, 125, 6), &Display)) << Player->LastErrMsg();
     ASSERT_TRUE(WaitFor([&] { return !Positions.empty() && Positions.back() > 500000; }));
     Player->Pause();
     Serve(200);  // what was on its way
     const int64_t paused = Player->CurrentPosition();
     const size_t shown = Display.Count();
+    const int asked = buffers.Asked;
     Serve(1500);
     EXPECT_EQ(Display.Count(), shown);
     EXPECT_EQ(Player->CurrentPosition(), paused);
+    EXPECT_EQ(buffers.Asked, asked);
 
     const size_t before = Positions.size();
+    const int loud = buffers.Loud;
     Player->Resume();
-    ASSERT_TRUE(WaitFor([&] { return Positions.size() >= before + 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Positions.size() >= before + 3 && buffers.Loud > loud + 10; }));
     for (size_t i = before; i < before + 3; ++i) {
         EXPECT_GE(Positions[i], paused) << i;
         EXPECT_LT(Positions[i], paused + 500000) << i;
     }
+    Player->Stop(true);
+}
+
+// A seek while paused shows the target's picture at once, though the sound
+// device is closed: the sound from the key frame up to the target (more than
+// its queue holds, in PCM) is dropped meanwhile, so that the pictures' packets
+// are read. The resume plays on from the target, pictures and sound.
+TEST_F(PlayerTest, ASeekWhilePausedShowsItsPictureAndPlaysOnFromThere)
+{
+    TBufferCount buffers;
+    Player->SetOnAudioBuffer([&](const uint8_t* buffer, int length, int64_t) { buffers.Add(buffer, length); });
+    ASSERT_TRUE(Player->Open(NumberedClip("320x180", 6, 125, 6, true), &Display)) << Player->LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return !Positions.empty() && Positions.back() > 300000; }));
+    Player->Pause();
+    Serve(200);
+    const size_t shownBefore = Display.Count();
+    Player->Seek(4500000);
+    ASSERT_TRUE(WaitFor([&] { return Display.Count() > shownBefore; }));
+    EXPECT_EQ(FrameNumber(*Display.Shown().back().Image), 112);
+    EXPECT_TRUE(Player->Paused());
+
+    const size_t before = Positions.size();
+    const int loud = buffers.Loud;
+    Player->Resume();
+    ASSERT_TRUE(WaitFor([&] { return Positions.size() >= before + 3 && buffers.Loud > loud + 10; }));
+    for (size_t i = before; i < Positions.size(); ++i)
+        EXPECT_GE(Positions[i], 4500000) << i;
+    const auto frames = FramesFrom(Display, shownBefore + 1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_GE(frames.front(), 112);
+    EXPECT_LT(frames.front(), 125);
     Player->Stop(true);
 }
 
