@@ -29,7 +29,7 @@ CMAKE_FLAGS ?= -DCONVOY_WERROR=ON $(CCACHE_FLAGS)
 # checker slows the threads far below real time). A new threaded part adds its test program and its suites here.
 THREAD_TEST_PROGRAMS = convoy_util_tests convoy_media_tests convoy_engine_tests convoy_conversion_tests \
 	convoy_online_tests convoy_player_tests
-THREAD_TESTS = ^(SyncCall|DurationScan|FFmpegLoggerTest|FFmpegLoader\.TheMainThreadServes|MediaEncoder|VideoPathComponent|Conversion|NewsCenterTest|NewsFolderTest|PlayerTest|PictureQueue)
+THREAD_TESTS = ^(SyncCall|GetURLText|DurationScan|FFmpegLoggerTest|FFmpegLoader\.TheMainThreadServes|MediaEncoder|VideoPathComponent|Conversion|NewsCenterTest|NewsFolderTest|PlayerTest|PictureQueue)
 RUN_THREAD_TESTS = bash scripts/run-tests.sh $(TSAN_BUILD_DIR) -R '$(THREAD_TESTS)'
 
 .PHONY: deps configure build asan-build tsan-build fuzz-build fuzz run test check-threads lint clean

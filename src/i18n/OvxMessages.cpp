@@ -86,6 +86,12 @@ const TMessageTable& TOvxRSStore::Messages()
         {"FilterAllFiles", "All Files"},
         {"FileMissingFmt", "The file '%0:s' does not exist (any more)."},
         {"FileUnreadableFmt", "The file '%0:s' cannot be read as a media file: %1:s"},
+        // the profile dialog's files and the update check on demand
+        {"ProfileNotSavedFmt", "The profile could not be saved to '%0:s': %1:s"},
+        {"ProfileNotDeletedFmt", "The profile file '%0:s' could not be deleted: %1:s"},
+        {"CheckingForUpdatesCaption", "Check for Updates"},
+        {"CheckingForUpdates", "Looking for a newer version..."},
+        {"CheckingForUpdatesCancel", "Cancel"},
     };
     return messages;
 }

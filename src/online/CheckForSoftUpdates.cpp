@@ -6,11 +6,12 @@
 
 namespace TCheckForSoftUpdates {
 
-ILatestSoftVerInfo GetLatestVersionInfo(const std::string& url, const std::atomic<bool>* cancel)
+ILatestSoftVerInfo GetLatestVersionInfo(const std::string& url, const std::atomic<bool>* cancel,
+                                        const TInternetUtils::TTimeouts& timeouts)
 {
     std::string text;
     try {
-        text = TInternetUtils::GetURLText(url, {}, {MaxVersionFileBytes, cancel});
+        text = TInternetUtils::GetURLText(url, timeouts, {MaxVersionFileBytes, cancel});
     } catch (const EGetURLException&) {
         throw ECannotGetLatestSoftVerInfoException();
     }

@@ -2,6 +2,7 @@
 
 #include "online/LatestSoftVerInfo.h"
 #include "util/DBUtils.h"
+#include "util/InternetUtils.h"
 
 #include <atomic>
 #include <cstddef>
@@ -20,8 +21,10 @@ inline constexpr int CheckIntervalDays = 7;
 // Downloads and parses the latest-version file. A failed download (an empty
 // address included) and an invalid file both raise
 // ECannotGetLatestSoftVerInfoException; other exceptions pass. Blocks until
-// the download ends or `cancel` becomes true; any thread.
-ILatestSoftVerInfo GetLatestVersionInfo(const std::string& url, const std::atomic<bool>* cancel = nullptr);
+// the download ends, fails by `timeouts` (a server that sends nothing for
+// their silence time included) or `cancel` becomes true; any thread.
+ILatestSoftVerInfo GetLatestVersionInfo(const std::string& url, const std::atomic<bool>* cancel = nullptr,
+                                        const TInternetUtils::TTimeouts& timeouts = {});
 
 // The automatic check is due when it is switched on and the next-check date
 // is unset or has come.

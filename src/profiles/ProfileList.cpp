@@ -5,7 +5,9 @@
 #include "util/FileUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -115,6 +117,21 @@ TProfile* TProfileList::FindSystemProfile(const TProfile& profile) const
     return nullptr;
 }
 
+TProfile* TProfileList::FindUserProfileFile(const std::string& filePath) const
+{
+    if (filePath.empty())
+        return nullptr;
+    for (const auto& p : FItems)
+        if (!p->IsSystemProfile() && p->FilePath() == filePath)
+            return p.get();
+    return nullptr;
+}
+
+bool TProfileList::HoldsUserProfile(const TProfile& profile) const
+{
+    return !profile.IsSystemProfile() && FindUserProfileFile(profile.FilePath()) != nullptr;
+}
+
 TProfileNameCheck TProfileList::CheckProfileName(const std::string& text, std::string& name) const
 {
     name = TrimControls(text);
@@ -178,8 +195,14 @@ TProfile* TProfileList::DeleteUserProfile(TProfile* profile)
 {
     CONVOY_ASSERT(profile != nullptr && !profile->IsSystemProfile());
     TProfile* systemProfile = FindSystemProfile(*profile);
-    if (!profile->FilePath().empty())
-        std::remove(profile->FilePath().c_str());
+    const std::string file = profile->FilePath();
+    if (!file.empty() && std::remove(file.c_str()) != 0 && errno != ENOENT) {
+        const std::string reason = std::strerror(errno);
+        throw EFileError(FormatText("Cannot delete file \"%s\": %s", file.c_str(), reason.c_str()), file, reason);
+    }
+    TProfile* own = FindUserProfileFile(file);
+    if (own && own != profile)
+        Remove(own);
     Remove(profile);
     return systemProfile;
 }

@@ -48,6 +48,14 @@ public:
     // The system profile a user profile derives from; nullptr for a system
     // profile or when none of that name is left.
     TProfile* FindSystemProfile(const TProfile& profile) const;
+    // The library's user profile kept in `filePath`; nullptr for an empty
+    // path or when there is none.
+    TProfile* FindUserProfileFile(const std::string& filePath) const;
+    // Whether `profile` (the library's object or a queued file's copy of
+    // one) is a user profile whose file the library still holds: only then
+    // may it be saved, renamed or deleted. A copy of a deleted user profile
+    // is not.
+    bool HoldsUserProfile(const TProfile& profile) const;
 
     // The user-profile rules of the settings dialog --------------------------
 
@@ -70,9 +78,12 @@ public:
     // and the profile then keeps what it held before.
     static void SaveUserProfile(TProfile& profile, const TApplyValues& applyValues);
     static void RenameUserProfile(TProfile& profile, const std::string& name, const TApplyValues& applyValues);
-    // "Delete": deletes the file (a failure is not reported) and removes the
-    // profile, which frees it if it is this library's. Answers the system
-    // profile to show instead, nullptr when there is none.
+    // "Delete": deletes the file and removes the profile, which frees it if
+    // it is this library's; given a queued file's copy, the library's own
+    // object of that file goes too, so that nothing offers the profile any
+    // more. A file that is gone already counts as deleted; any other failure
+    // raises EFileError and changes nothing. Answers the system profile to
+    // show instead, nullptr when there is none.
     TProfile* DeleteUserProfile(TProfile* profile);
 
 private:

@@ -8,7 +8,9 @@
 #include <pugixml.hpp>
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -216,8 +218,11 @@ bool IsBlankText(const std::string& text)
 
 void SaveToFile(const TPublishedObject& object, const std::string& fileName)
 {
-    if (!TFileUtils::WriteFileAtomically(fileName, DocumentText(object)))
-        throw EFCreateError(FormatText("Cannot create file \"%s\"", fileName.c_str()));
+    if (!TFileUtils::WriteFileAtomically(fileName, DocumentText(object))) {
+        const std::string reason = std::strerror(errno);
+        throw EFCreateError(FormatText("Cannot create file \"%s\": %s", fileName.c_str(), reason.c_str()), fileName,
+                            reason);
+    }
 }
 
 void LoadFromFile(TPublishedObject& object, const std::string& fileName)

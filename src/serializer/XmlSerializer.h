@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serializer/PublishedObject.h"
+#include "util/FileUtils.h"
 
 #include <iosfwd>
 #include <stdexcept>
@@ -18,10 +19,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file that could not be created or written.
-class EFCreateError : public std::runtime_error {
+// A file that could not be created or written; it names the file and the
+// system's reason.
+class EFCreateError : public EFileError {
 public:
-    using std::runtime_error::runtime_error;
+    using EFileError::EFileError;
 };
 
 // Writes the published properties of an object into an XML document and reads

@@ -400,9 +400,18 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& content
         [[maybe_unused]] const int owned = fchown(fd, existing.st_uid, existing.st_gid);
         fchmod(fd, existing.st_mode & 07777);
     }
-    const bool ok = WriteAll(fd, content.data(), content.size(), ::write) == 0 && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || rename(temp.c_str(), target.c_str()) != 0) {
+    // The first call that fails sets errno; the clean-up keeps it for the
+    // caller's message.
+    int error = WriteAll(fd, content.data(), content.size(), ::write);
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // The rename itself reaches the disk with the folder.

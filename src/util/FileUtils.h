@@ -10,11 +10,28 @@
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 
 // A file that could not be opened; the text names the file and the reason.
 class EFOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A file that could not be written or deleted: the file and the system's
+// reason, kept apart so that a window can word its own message.
+class EFileError : public std::runtime_error {
+public:
+    EFileError(const std::string& what, std::string fileName, std::string reason)
+        : std::runtime_error(what), FFileName(std::move(fileName)), FReason(std::move(reason))
+    {
+    }
+    const std::string& FileName() const { return FFileName; }
+    const std::string& Reason() const { return FReason; }
+
+private:
+    std::string FFileName;
+    std::string FReason;
 };
 
 namespace TFileUtils {
@@ -126,7 +143,8 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // Writes `content` to a temporary file of its own beside the file and renames
 // it over the file, so that a crash never leaves a truncated file behind and
 // concurrent writers never share a temporary. A symbolic link is written
-// through to its target, which keeps its permissions.
+// through to its target, which keeps its permissions. A failure leaves the
+// reason in errno.
 bool WriteFileAtomically(const std::string& fileName, const std::string& content);
 
 }  // namespace TFileUtils

@@ -35,12 +35,34 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target)
     return length;
 }
 
-// Called by libcurl during the whole transfer, at least about once a second
-// even while nothing arrives.
-int CheckCancelled(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// How long the transfer waits for the network before it looks at the cancel
+// flag again.
+constexpr int kCancelPollMs = 50;
+
+// Runs the transfer on a multi handle of its own, so that a cancel flag is
+// seen within a poll interval even while the server sends nothing.
+CURLcode Perform(CURL* handle, const std::atomic<bool>* cancel)
 {
-    const auto* transfer = static_cast<const Transfer*>(target);
-    return transfer->limits.cancel && transfer->limits.cancel->load() ? 1 : 0;
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (!(cancel && cancel->load())) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+            result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kCancelPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return result;
 }
 
 // The body as text: each block of 2048 bytes up to its first zero byte.
@@ -83,17 +105,15 @@ std::string GetURLText(const std::string& url, const TTimeouts& timeouts, const 
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeouts.total.count()));
+    // A server that stops sending ends the fetch long before the total time.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.silence.count()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     if (limits.maxBytes != 0)  // an announced length above the bound fails before the body comes
         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    if (limits.cancel) {
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    }
 
-    const CURLcode rc = curl_easy_perform(handle);
+    const CURLcode rc = Perform(handle, limits.cancel);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK && status == 0)

@@ -15,14 +15,18 @@ public:
 
 namespace TInternetUtils {
 
+// `silence`: a fetch that receives nothing for so long fails, however much
+// of the total time is left.
 struct TTimeouts {
     std::chrono::seconds connect{15};
     std::chrono::seconds total{60};
+    std::chrono::seconds silence{15};
 };
 
 // Bounds of one fetch beyond its time: a body larger than `maxBytes` (0: no
 // bound) is a failure to read, and a fetch whose `cancel` flag becomes true
-// gives up within about a second (a worker that is told to stop).
+// gives up within a twentieth of a second (a worker that is told to stop, a
+// user who cancels).
 struct TFetchLimits {
     size_t maxBytes = 0;
     const std::atomic<bool>* cancel = nullptr;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -206,14 +208,21 @@ TEST_F(LibraryFixture, DeleteRemovesFileAndProfile)
     TProfile* mine = list.SaveAsUserProfile(Mp3(), "Mine", nullptr, user.Path());
     const std::string file = mine->FilePath();
 
-    // A copy held elsewhere: its file goes, the library's object stays.
+    // A copy held elsewhere: its file and the library's object of that file
+    // go; the copy is left to its holder, and no longer counts as a user
+    // profile of the library.
     auto copy = mine->Clone();
+    EXPECT_TRUE(list.HoldsUserProfile(*copy));
     EXPECT_EQ(list.DeleteUserProfile(copy.get()), &Mp3());
     EXPECT_FALSE(TFileUtils::FileExists(file));
-    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(Names(list), (TStringList{"MP3"}));
+    EXPECT_FALSE(list.HoldsUserProfile(*copy));
+    EXPECT_EQ(copy->Name(), "Mine");
 
-    // The library's own object; a missing file is no error.
-    EXPECT_EQ(list.DeleteUserProfile(mine), &Mp3());
+    // The library's own object; a file that is gone already is no error.
+    TProfile* again = list.SaveAsUserProfile(Mp3(), "Again", nullptr, user.Path());
+    std::filesystem::remove(again->FilePath());
+    EXPECT_EQ(list.DeleteUserProfile(again), &Mp3());
     EXPECT_EQ(Names(list), (TStringList{"MP3"}));
 }
 

@@ -108,6 +108,10 @@ void HttpTestServer::Answer(int client)
     const auto route = routes_.find(path);
     const Response response = route != routes_.end() ? route->second
                                                      : Response{404, "<html><body>Not found</body></html>", {}};
+    if (response.silent) {
+        Stall(client);
+        return;
+    }
     std::string reply = "HTTP/1.0 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
     if (!response.location.empty())
         reply += "Location: " + response.location + "\r\n";

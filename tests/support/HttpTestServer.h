@@ -17,6 +17,9 @@ public:
         // the first half of the body, then holds the connection open until
         // the server goes away.
         bool stall = false;
+        // A server that goes quiet: it takes the request and sends nothing
+        // at all, holding the connection as a stalled one.
+        bool silent = false;
     };
 
     explicit HttpTestServer(std::map<std::string, Response> routes);

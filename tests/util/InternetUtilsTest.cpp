@@ -84,10 +84,22 @@ TEST(GetURLText, AFetchFromAHangingServerEndsWhenCancelled)
         cancel = true;
     });
     // Without the flag this would wait for the total timeout.
-    EXPECT_THROW(TInternetUtils::GetURLText(server.Url("/slow"), {std::chrono::seconds(300), std::chrono::seconds(300)},
-                                            {0, &cancel}),
-                 EGetURLException);
+    const TInternetUtils::TTimeouts patient{std::chrono::seconds(300), std::chrono::seconds(300),
+                                            std::chrono::seconds(300)};
+    EXPECT_THROW(TInternetUtils::GetURLText(server.Url("/slow"), patient, {0, &cancel}), EGetURLException);
     canceller.join();
+}
+
+TEST(GetURLText, AServerThatSendsNothingForTheSilenceTimeEndsTheFetch)
+{
+    // One that never answers, one that stops halfway; the total time alone
+    // would keep the fetch for an hour.
+    HttpTestServer server({{"/quiet", {200, "never sent", {}, false, true}},
+                           {"/halfway", {200, std::string(100000, 'x'), {}, true}}});
+    const TInternetUtils::TTimeouts timeouts{std::chrono::seconds(15), std::chrono::seconds(3600),
+                                             std::chrono::seconds(1)};
+    for (const char* path : {"/quiet", "/halfway"})
+        EXPECT_THROW(TInternetUtils::GetURLText(server.Url(path), timeouts), EGetURLException) << path;
 }
 
 TEST(IsWebAddress, OnlyHttpAndHttpsWithAHost)

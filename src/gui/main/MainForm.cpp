@@ -706,10 +706,37 @@ void TMainForm::actProfileSettingsExecute()
         else
             SelectProfileItem(*cbProfile, displayName);
     }
+    if (libraryChanged)
+        ReplaceDeletedProfiles();
     if (entry)
         FillRow(row);
     else
         UpdateCommands();
+}
+
+// Queued files whose copy is of a user profile deleted in the dialog take a
+// copy of the system profile it came from (or of the box's profile), so that
+// no row still offers the deleted profile or writes its file again.
+void TMainForm::ReplaceDeletedProfiles()
+{
+    const auto standIn = [this](const TProfile& copy) -> const TProfile* {
+        if (copy.IsSystemProfile() || FProfiles->HoldsUserProfile(copy))
+            return nullptr;
+        const TProfile* system = FProfiles->FindSystemProfile(copy);
+        return system ? system : ComboProfile();
+    };
+    for (int row = 0; row < FModel->rowCount(); ++row) {
+        TToBeConvertedFile* entry = FModel->Entry(row);
+        if (const TProfile* replacement = standIn(*entry->Profile())) {
+            entry->SetProfile(replacement->Clone().release());
+            FModel->Refresh(row);
+        }
+    }
+    // Files still being added get what they would have got.
+    if (FAddProfile) {
+        if (const TProfile* replacement = standIn(*FAddProfile))
+            FAddProfile = replacement->Clone();
+    }
 }
 
 void TMainForm::actOpenOutputFolderExecute()

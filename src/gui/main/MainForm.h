@@ -131,6 +131,7 @@ private:
     void actHelpVisitProductHomePageExecute();
     void actHelpAboutExecute();
     void actProfileSettingsExecute();
+    void ReplaceDeletedProfiles();
     void actOpenOutputFolderExecute();
     void edtOutputPropertiesButtonClick();
     void lvFilesSelectItem();

@@ -14,33 +14,86 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
 
+#include <atomic>
 #include <exception>
 #include <thread>
 
 namespace TOvxOnlineCommands {
 namespace {
 
-// Fetches on a helper thread while this thread keeps the windows painted;
-// the user's input waits, as it would for a fetch made here.
-ILatestSoftVerInfo FetchLatestVersionInfo(const std::string& url)
+// A fetch that has not ended after this long gets its busy dialog.
+constexpr int BusyDialogDelayMs = 1000;
+constexpr int BusyDialogWidth = 360;
+
+// What the fetch came to; neither information nor a failure when the user
+// cancelled.
+struct TFetchOutcome {
+    ILatestSoftVerInfo Info;
+    std::exception_ptr Failure;
+};
+
+// The dialog that says a check is under way and offers to end it; modal, so
+// that the other windows keep painting but take no input meanwhile.
+void SetUpBusyDialog(QProgressDialog& busy)
 {
-    ILatestSoftVerInfo info;
-    std::exception_ptr failure;
+    const TOvxRSStore& messages = TOvxRSStore::Instance();
+    busy.setObjectName(QStringLiteral("dlgCheckingForUpdates"));
+    busy.setWindowTitle(QString::fromStdString(messages.Get("CheckingForUpdatesCaption")));
+    busy.setLabelText(QString::fromStdString(messages.Get("CheckingForUpdates")));
+    busy.setCancelButtonText(QString::fromStdString(messages.Get("CheckingForUpdatesCancel")));
+    busy.setWindowModality(Qt::ApplicationModal);
+    busy.setRange(0, 0);  // no measure of progress: a moving bar
+    busy.setMinimumDuration(0);
+    busy.setAutoClose(false);
+    busy.setAutoReset(false);
+    // Room around the text in every language, not only as much as it needs.
+    busy.setMinimumWidth(BusyDialogWidth);
+}
+
+// Fetches on a helper thread while this thread keeps the windows painted.
+// For the first second the user's input waits, as it would for a fetch made
+// here; then the busy dialog's Cancel ends the check at once.
+TFetchOutcome FetchLatestVersionInfo(const std::string& url, QWidget* owner,
+                                     const TInternetUtils::TTimeouts& timeouts)
+{
+    TFetchOutcome outcome;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> ended{false};
     QEventLoop loop;
     std::thread fetch([&] {
         try {
-            info = TCheckForSoftUpdates::GetLatestVersionInfo(url);
+            outcome.Info = TCheckForSoftUpdates::GetLatestVersionInfo(url, &cancel, timeouts);
         } catch (...) {
-            failure = std::current_exception();
+            outcome.Failure = std::current_exception();
         }
+        // Set before the loop is told, so that a loop that has not seen the
+        // call yet finds the fetch ended.
+        ended = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+
+    QTimer::singleShot(BusyDialogDelayMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ended) {
+        QProgressDialog busy(owner);
+        SetUpBusyDialog(busy);
+        QObject::connect(&busy, &QProgressDialog::canceled, &loop, [&] {
+            cancel = true;
+            loop.quit();
+        });
+        TUIUtils::ShowHourglass(false);
+        busy.show();
+        loop.exec();
+        TUIUtils::ShowHourglass(true);
+    }
+    // A cancelled fetch sees its flag within a twentieth of a second.
     fetch.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    return info;
+    if (cancel)
+        return {};
+    return outcome;
 }
 
 }  // namespace
@@ -59,17 +112,21 @@ void CheckForUpdates(QWidget* owner)
         CheckForUpdatesAt(address, owner);
 }
 
-void CheckForUpdatesAt(const std::string& url, QWidget* owner)
+void CheckForUpdatesAt(const std::string& url, QWidget* owner, const TInternetUtils::TTimeouts& timeouts)
 {
-    ILatestSoftVerInfo info;
-    QString failure;
     TUIUtils::ShowHourglass(true);
+    const TFetchOutcome outcome = FetchLatestVersionInfo(url, owner, timeouts);
+    TUIUtils::ShowHourglass(false);
+    const ILatestSoftVerInfo& info = outcome.Info;
+    if (!info && !outcome.Failure)
+        return;  // the user ended the check: nothing to say
+    QString failure;
     try {
-        info = FetchLatestVersionInfo(url);
+        if (outcome.Failure)
+            std::rethrow_exception(outcome.Failure);
     } catch (const std::exception& e) {
         failure = QString::fromStdString(e.what());
     }
-    TUIUtils::ShowHourglass(false);
     if (!info)
         TMsgBoxUtils::Inform(failure, owner);
     else if (info->IsNewer())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/OvxNewsListener.h"
+#include "util/InternetUtils.h"
 
 #include <string>
 
@@ -22,9 +23,12 @@ void StartNewsAndUpdateCheck();
 void StopNewsAndUpdateCheck();
 
 // The check on demand of the given address: the busy cursor while the file
-// is fetched, then the announcement when a newer version exists, else a
+// is fetched, and after a second a busy dialog whose Cancel ends the check
+// without a word; then the announcement when a newer version exists, else a
 // message (the failure's, or that this version is the latest one).
-void CheckForUpdatesAt(const std::string& url, QWidget* owner);
+// `timeouts` bound the fetch (a server that goes quiet for their silence
+// time fails it).
+void CheckForUpdatesAt(const std::string& url, QWidget* owner, const TInternetUtils::TTimeouts& timeouts = {});
 
 // The windows as the news listener uses them: shown only while the user is
 // not busy with a modal window, a message box or a system dialog.

@@ -44,6 +44,18 @@ TProfileSettingRow ShownOnlyFor(TProfileSettingRow row, bool (*showsFor)(const T
     return row;
 }
 
+TProfileSettingRow EnabledOnlyFor(TProfileSettingRow row, bool (*enabledFor)(const TProfile&))
+{
+    row.EnabledFor = enabledFor;
+    return row;
+}
+
+// Without its sound a profile without video would write nothing.
+bool HasVideo(const TProfile& profile)
+{
+    return !profile.IsAudioOnly();
+}
+
 // A TV standard is offered for a video profile that has one and names others.
 bool OffersAStandard(const TProfile& profile)
 {
@@ -79,7 +91,8 @@ const std::vector<TProfileSettingRow>& ProfileSettingRows()
                &P::SetAudioSampleRate, &P::GetAudioSampleRateCandidates),
         Choice(Audio, "lblChannels", "Channels:", "cbChannels", &P::AudioChannels, &P::SetAudioChannels,
                &P::GetAudioChannelsCandidates),
-        Switch(Audio, "cbDisableAudio", "Disable Audio", &P::DisableAudio, &P::SetDisableAudio),
+        EnabledOnlyFor(Switch(Audio, "cbDisableAudio", "Disable Audio", &P::DisableAudio, &P::SetDisableAudio),
+                       HasVideo),
     };
     return rows;
 }

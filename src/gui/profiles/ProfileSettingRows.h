@@ -32,6 +32,9 @@ struct TProfileSettingRow {
     // Whether the row shows for a profile; empty: always. The dialog leaves
     // the setting of a hidden row as the profile has it.
     std::function<bool(const TProfile&)> ShowsFor;
+    // Whether the row can be changed for a profile; empty: always. A switch
+    // that cannot be changed shows and writes off.
+    std::function<bool(const TProfile&)> EnabledFor;
 
     bool IsSwitch() const { return LabelName == nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "gui/profiles/ProfileSettingsForm.h"
 
+#include "gui/common/ElidingComboBox.h"
 #include "gui/common/MsgBoxUtils.h"
 #include "gui/common/UIUtils.h"
 #include "gui/i18n/lxActionLink.h"
@@ -8,7 +9,9 @@
 #include "i18n/MessageCatalogue.h"
 #include "i18n/OvxMessages.h"
 #include "profiles/ProfileList.h"
+#include "util/FileUtils.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,9 +108,10 @@ TProfileSettingsForm::TProfileSettingsForm(QWidget* owner, TProfileList& profile
     setObjectName("ProfileSettingsForm");
     setWindowTitle("Profile");
 
-    cbProfile = new QComboBox(this);
+    cbProfile = new TElidingComboBox(this);
     cbProfile->setObjectName("cbProfile");
-    // Long profile names never widen the window; the list shows them whole.
+    // Long profile names never widen the window: the box leaves out their
+    // middle, its tool tip and its list show them whole.
     cbProfile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(cbProfile, &QComboBox::currentIndexChanged, this, &TProfileSettingsForm::ProfilePicked);
 
@@ -304,6 +308,8 @@ void TProfileSettingsForm::NameForAccessibility()
 void TProfileSettingsForm::FillProfiles(const std::string& selectText)
 {
     TOvxUtils::FillProfileCombo(cbProfile, FProfiles, selectText);
+    // The list is as wide as its longest name, however narrow the box.
+    cbProfile->view()->setMinimumWidth(cbProfile->view()->sizeHintForColumn(0) + 2 * cbProfile->view()->frameWidth());
 }
 
 void TProfileSettingsForm::ShowProfile(TProfile* profile)
@@ -311,7 +317,9 @@ void TProfileSettingsForm::ShowProfile(TProfile* profile)
     FProfile = profile;
     const TProfile& shown = profile ? *profile : NoProfile();
 
-    const bool isUserProfile = profile && !shown.IsSystemProfile();
+    // A queued file's copy of a deleted user profile is no user profile any
+    // more: saving it would bring the deleted file back.
+    const bool isUserProfile = profile && FProfiles.HoldsUserProfile(shown);
     actSave->setEnabled(isUserProfile);
     actRename->setEnabled(isUserProfile);
     actDelete->setEnabled(isUserProfile);
@@ -339,10 +347,12 @@ void TProfileSettingsForm::ShowRow(const TShownRow& row, const TProfile& profile
 {
     const TProfileSettingRow& setting = *row.Setting;
     const bool shows = !setting.ShowsFor || setting.ShowsFor(profile);
+    const bool enabled = !setting.EnabledFor || setting.EnabledFor(profile);
     if (row.Switch) {
         row.Switch->setVisible(shows);
+        row.Switch->setEnabled(enabled);
         if (shows)
-            row.Switch->setChecked(setting.IsOn(profile));
+            row.Switch->setChecked(enabled && setting.IsOn(profile));
         return;
     }
     row.Label->setVisible(shows);
@@ -368,10 +378,20 @@ bool TProfileSettingsForm::WriteProfile(const std::function<void()>& write)
     try {
         write();
         return true;
+    } catch (const EFileError& e) {
+        ShowFileError("ProfileNotSavedFmt", e);
+        return false;
     } catch (const std::exception& e) {
         TMsgBoxUtils::ShowError(Q(e.what()), this);
         return false;
     }
+}
+
+void TProfileSettingsForm::ShowFileError(const char* messageKey, const EFileError& error)
+{
+    TMsgBoxUtils::ShowError(
+        Q(TlxMessageFormat::Format(TOvxRSStore::Instance().Get(messageKey), {error.FileName(), error.Reason()})),
+        this);
 }
 
 void TProfileSettingsForm::ProfilePicked()
@@ -389,7 +409,7 @@ void TProfileSettingsForm::OKClick()
 
 void TProfileSettingsForm::SaveExecute()
 {
-    if (!FProfile || FProfile->IsSystemProfile())
+    if (!FProfile || !FProfiles.HoldsUserProfile(*FProfile))
         return;
     WriteProfile([this] { TProfileList::SaveUserProfile(*FProfile, [this](TProfile& p) { ApplyValues(p); }); });
 }
@@ -414,7 +434,7 @@ void TProfileSettingsForm::SaveAsExecute()
 
 void TProfileSettingsForm::RenameExecute()
 {
-    if (!FProfile || FProfile->IsSystemProfile())
+    if (!FProfile || !FProfiles.HoldsUserProfile(*FProfile))
         return;
     std::string name = FProfile->Name();
     if (!TInputProfileNameForm::InputProfileName(FProfiles, name, this,
@@ -430,14 +450,20 @@ void TProfileSettingsForm::RenameExecute()
 
 void TProfileSettingsForm::DeleteExecute()
 {
-    if (!FProfile || FProfile->IsSystemProfile())
+    if (!FProfile || !FProfiles.HoldsUserProfile(*FProfile))
         return;
     const std::string question =
         TlxMessageFormat::Format(TOvxRSStore::Instance().QueryDeleteFmt(), {FProfile->Name()});
     if (!TMsgBoxUtils::Confirm(Q(question), 1, this))
         return;
     // The profile is freed here when it is the library's own object.
-    TProfile* systemProfile = FProfiles.DeleteUserProfile(FProfile);
+    TProfile* systemProfile = nullptr;
+    try {
+        systemProfile = FProfiles.DeleteUserProfile(FProfile);
+    } catch (const EFileError& e) {
+        ShowFileError("ProfileNotDeletedFmt", e);
+        return;
+    }
     FProfile = nullptr;
     // With its system profile gone, the first profile of the box is shown.
     FillProfiles(systemProfile ? systemProfile->DisplayName() : std::string());

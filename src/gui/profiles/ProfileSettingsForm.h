@@ -16,6 +16,8 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class EFileError;
+class TElidingComboBox;
 class TProfile;
 class TProfileList;
 
@@ -59,6 +61,9 @@ private:
     // Runs a change that writes a profile file; an error goes into a box and
     // answers false.
     bool WriteProfile(const std::function<void()>& write);
+    // A profile file that could not be written or deleted, with the system's
+    // reason.
+    void ShowFileError(const char* messageKey, const EFileError& error);
 
     void ProfilePicked();
     void OKClick();
@@ -71,7 +76,7 @@ private:
     TProfile* FProfile = nullptr;  // the profile shown, not owned
     bool FLibraryChanged = false;
 
-    QComboBox* cbProfile;
+    TElidingComboBox* cbProfile;
     QToolButton* btnAction;
     QMenu* pmActions;
     QObject* alMain;

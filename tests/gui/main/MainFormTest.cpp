@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -408,6 +409,58 @@ TEST_F(MainFormTest, SettingsForASelectedRowChangeThatRowsCopyOnly)
     });
     Action("actProfileSettings")->trigger();
     EXPECT_EQ(form->Files().Items(1)->Profile(), copy);
+}
+
+TEST_F(MainFormTest, AProfileDeletedInTheDialogLeavesTheBoxesAndTheRows)
+{
+    // A user profile "Mine" made from the MP3 profile, there at the start.
+    std::string file;
+    {
+        TProfileList library;
+        library.LoadProfiles();
+        const TProfile* mp3 = nullptr;
+        for (int i = 0; i < library.Count(); ++i) {
+            if (library.Items(i)->DisplayName() == "MP3 Audio (.mp3)")
+                mp3 = library.Items(i);
+        }
+        ASSERT_NE(mp3, nullptr);
+        file = library.SaveAsUserProfile(*mp3, "Mine", nullptr)->FilePath();
+    }
+    form = std::make_unique<TMainForm>();
+    ProfileBox()->setCurrentIndex(ProfileBox()->findText("Mine (.mp3)"));
+    Add({Fixture("tone.mp3")});
+    Add({Fixture("tone.wav")});  // copies the selected row's copy
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(form->Files().Items(1)->Profile()->Name(), "Mine");
+
+    // Settings on the first row: the real dialog deletes its profile.
+    Select(0);
+    dialogs->MessageAnswers = {QMessageBox::Yes};
+    WhenModalShown([](QWidget* dialog) {
+        dialog->findChild<QAction*>("actDelete")->trigger();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Action("actProfileSettings")->trigger();
+    EXPECT_FALSE(TFileUtils::FileExists(file));
+    EXPECT_EQ(ProfileBox()->findText("Mine (.mp3)"), -1);
+    EXPECT_EQ(ProfileBox()->currentText(), "MP3 Audio (.mp3)");
+    for (int row = 0; row < 2; ++row) {
+        const TProfile* profile = form->Files().Items(row)->Profile();
+        EXPECT_TRUE(profile->IsSystemProfile()) << row;
+        EXPECT_EQ(profile->DisplayName(), "MP3 Audio (.mp3)") << row;
+    }
+
+    // The other row's settings offer no way to write the file again.
+    Select(1);
+    WhenModalShown([](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>("cbProfile");
+        EXPECT_EQ(box->findText("Mine (.mp3)"), -1);
+        EXPECT_EQ(box->currentText(), "MP3 Audio (.mp3)");
+        EXPECT_FALSE(dialog->findChild<QAction*>("actSave")->isEnabled());
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Action("actProfileSettings")->trigger();
+    EXPECT_FALSE(TFileUtils::FileExists(file));
 }
 
 TEST_F(MainFormTest, MovingKeepsTheMovedRowSelectedAndRowsInStep)

@@ -13,6 +13,10 @@
 #include "support/HttpTestServer.h"
 
 #include <QCursor>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,72 @@ TEST_F(CheckForUpdatesTest, EveryOutcomeIsAnswered)
     EXPECT_FALSE(THasNewSoftVersionPromptForm::Current()->isMinimized());
     EXPECT_EQ(server.Requests(), requests);
     EXPECT_TRUE(dialogs->Messages.empty());
+}
+
+// The busy dialog of a running check, when it is on the screen.
+QProgressDialog* BusyDialog()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == "dlgCheckingForUpdates" && window->isVisible())
+            return qobject_cast<QProgressDialog*>(window);
+    }
+    return nullptr;
+}
+
+TEST_F(CheckForUpdatesTest, AServerThatSaysNothingGetsABusyDialogWhoseCancelEndsTheCheckSilently)
+{
+    HttpTestServer server({{"/quiet.txt", {200, VersionFile(99, 1), {}, false, true}}});
+    // Only Cancel can end this check in the time of the test.
+    const TInternetUtils::TTimeouts patient{std::chrono::seconds(300), std::chrono::seconds(300),
+                                            std::chrono::seconds(300)};
+    const struct {
+        const char* Language;
+        QString Caption;
+        QString Text;
+        QString Cancel;
+    } languages[] = {{"English.lng", "Check for Updates", "Looking for a newer version...", "Cancel"},
+                     {"German.lng", "Nach Updates suchen", "Es wird nach einer neueren Version gesucht...",
+                      "Abbrechen"}};
+    for (const auto& language : languages) {
+        environment.UseLanguage(language.Language);
+        dialogs->Messages.clear();
+        bool seen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QProgressDialog* busy = BusyDialog();
+            if (!busy || seen)
+                return;
+            seen = true;
+            EXPECT_EQ(busy->windowTitle(), language.Caption);
+            EXPECT_EQ(busy->labelText(), language.Text);
+            EXPECT_TRUE(busy->isModal());
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // Cancel does not look busy
+            auto* cancel = busy->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), language.Cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        watch.start(20);
+        TOvxOnlineCommands::CheckForUpdatesAt(server.Url("/quiet.txt"), nullptr, patient);
+        EXPECT_TRUE(seen) << language.Language;
+        EXPECT_EQ(BusyDialog(), nullptr);
+        EXPECT_TRUE(dialogs->Messages.empty()) << language.Language;
+        EXPECT_EQ(THasNewSoftVersionPromptForm::Current(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(CheckForUpdatesTest, AServerThatGoesQuietEndsTheCheckAfterTheSilenceTime)
+{
+    HttpTestServer server({{"/quiet.txt", {200, VersionFile(99, 1), {}, false, true}}});
+    // The total time alone would hold the check for an hour.
+    const TInternetUtils::TTimeouts timeouts{std::chrono::seconds(15), std::chrono::seconds(3600),
+                                             std::chrono::seconds(1)};
+    TOvxOnlineCommands::CheckForUpdatesAt(server.Url("/quiet.txt"), nullptr, timeouts);
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Text, QString::fromStdString(TlxRSStore::Instance().GetSoftUpdatesInfoFailure()));
+    EXPECT_EQ(BusyDialog(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(CheckForUpdatesTest, TheShippedStateSaysThatNoUpdateAddressIsSet)

@@ -5,7 +5,8 @@
 //
 // writes <folder>/profile-<language>-<shown>.png (the dialog) and the same
 // with -screen (the whole screen), for a video profile with a TV standard
-// row, one without, and a sound profile. Not a test: it runs on the display
+// row, one without, a sound profile, and a user profile with a long name
+// (long, and long-list with its list open). Not a test: it runs on the display
 // it is given.
 #include "ScreenshotProgram.h"
 #include "gui/profiles/ProfileSettingsForm.h"
@@ -27,6 +28,14 @@ int ShootProfileDialog(const TScreenshots& shots)
 {
     TProfileList profiles;
     profiles.LoadProfiles();
+    // The home is the program's own temporary one.
+    const TProfile* longNamed = nullptr;
+    for (int i = 0; i < profiles.Count() && !longNamed; ++i) {
+        if (TFileUtils::ExtractFileName(profiles.Items(i)->FilePath()) == "MP4.xml")
+            longNamed = profiles.SaveAsUserProfile(
+                *profiles.Items(i), "Holiday videos for the living-room television, high quality, stereo sound",
+                nullptr);
+    }
     // The profile files shown, and the names of their pictures.
     const std::pair<const char*, const char*> shown[] = {
         {"VCD.xml", "standard"}, {"MP4.xml", "video"}, {"MP3.xml", "sound"}};
@@ -56,6 +65,15 @@ int ShootProfileDialog(const TScreenshots& shots)
             box->setCurrentIndex(item);
             ServeEvents(200);
             shots.Shoot(*dialog, name);
+        }
+        if (longNamed) {
+            box->setCurrentIndex(box->findText(QString::fromStdString(longNamed->DisplayName())));
+            ServeEvents(200);
+            shots.Shoot(*dialog, "long");
+            box->showPopup();
+            ServeEvents(300);
+            shots.Shoot(*dialog, "long-list");
+            box->hidePopup();
         }
         static_cast<QDialog*>(dialog)->reject();
     });

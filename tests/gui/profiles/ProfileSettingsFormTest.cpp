@@ -1,4 +1,5 @@
 #include "gui/profiles/ProfileSettingsForm.h"
+#include "gui/common/ElidingComboBox.h"
 #include "appdirs/AppFolders.h"
 #include "profiles/ProfileList.h"
 #include "serializer/XmlSerializer.h"
@@ -8,19 +9,26 @@
 #include "GuiTestSupport.h"
 #include "ProfileDialogTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -269,6 +277,65 @@ TEST_F(ProfileSettingsForm, AudioOnlyProfileHasNoVideoToChoose)
         EXPECT_EQ(d.Combo("cbAudioBitrate")->currentText(), "192");
         EXPECT_TRUE(d.Control("cbAudioBitrate")->isEnabled());
         EXPECT_FALSE(d.Control("cbAudioCodec")->isEnabled());  // one codec only
+    });
+}
+
+TEST_F(ProfileSettingsForm, SoundCanBeLeftOutOnlyWhereThereIsVideo)
+{
+    // An audio-only profile that had its sound switched off in memory.
+    mp3->SetDisableAudio(true);
+    const TOutcome outcome = Run(avi, [&](const TDialogDriver& d) {
+        auto* disable = d.Find<QCheckBox>("cbDisableAudio");
+        EXPECT_TRUE(disable->isEnabled());
+        disable->click();
+        EXPECT_TRUE(disable->isChecked());
+        d.Pick("cbProfile", "MP3 (.mp3)");
+        EXPECT_FALSE(disable->isEnabled());
+        EXPECT_FALSE(disable->isChecked());
+        disable->click();  // no effect on a disabled box
+        EXPECT_FALSE(disable->isChecked());
+        d.Click("btnOK");
+    });
+    EXPECT_EQ(outcome.Profile, mp3);
+    EXPECT_FALSE(mp3->DisableAudio());
+    EXPECT_FALSE(avi->DisableAudio());
+}
+
+TEST_F(ProfileSettingsForm, ALongProfileNameIsCutInItsMiddleAndShownWholeOnRequest)
+{
+    const std::string longName = "Archive copy for the living-room television, " + std::string(60, 'x') + " end";
+    TProfile* long_ = library.SaveAsUserProfile(*vcd, longName, nullptr);
+    const QString whole = QString::fromStdString(long_->DisplayName());
+    Run(long_, [&](const TDialogDriver& d) {
+        auto* box = d.Find<TElidingComboBox>("cbProfile");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentText(), whole);
+        const QString shown = box->ShownText();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("Archive")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("end (.mpg)")) << shown.toStdString();
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(shown), box->width());
+        // Screen readers get the whole name.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Value), whole);
+        // The tool tip shows it whole, and the list is wide enough for it.
+        const auto tipAt = [&] {
+            QToolTip::hideText();
+            QElapsedTimer guard;  // against a hang only
+            guard.start();
+            while (QToolTip::isVisible() && guard.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(box, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        EXPECT_EQ(tipAt(), whole);
+        EXPECT_GE(box->view()->minimumWidth(), box->view()->sizeHintForColumn(0));
+        // A name that fits is shown as it is, with no tip.
+        d.Pick("cbProfile", "AVI (.avi)");
+        EXPECT_EQ(box->ShownText(), "AVI (.avi)");
+        EXPECT_EQ(tipAt(), QString());
     });
 }
 
@@ -557,18 +624,35 @@ TEST_F(ProfileSettingsForm, PrivateCopyOfASourceFile)
     EXPECT_EQ(Reload(file)->Name(), "Renamed");
     EXPECT_EQ(mine->Name(), "Mine");
 
-    // Delete: the file goes, the library's object stays.
+    // Delete: the file and the library's object go; the box no longer
+    // offers the profile.
     dialogs->MessageAnswers = {QMessageBox::Yes};
     outcome = Run(copy.get(), [&](const TDialogDriver& d) {
         d.Run("actDelete");
+        EXPECT_EQ(d.Items("cbProfile"), QStringList({"AVI (.avi)", "MP3 (.mp3)", "MPEG-1 VCD (.mpg)"}));
         d.Click("btnCancel");
     });
     EXPECT_TRUE(outcome.Result);
     EXPECT_EQ(outcome.Profile, vcd);
     EXPECT_TRUE(outcome.LibraryChanged);
     EXPECT_FALSE(TFileUtils::FileExists(file));
-    EXPECT_EQ(library.Count(), 4);
+    EXPECT_EQ(library.Count(), 3);
+    EXPECT_EQ(library.FindUserProfileFile(file), nullptr);
     EXPECT_EQ(copy->Name(), "Renamed");
+
+    // Another copy of the deleted profile can only be saved under a new
+    // name: nothing brings the deleted file back.
+    outcome = Run(copy.get(), [&](const TDialogDriver& d) {
+        for (const char* command : {"actSave", "actRename", "actDelete"})
+            EXPECT_FALSE(d.Action(command)->isEnabled()) << command;
+        EXPECT_TRUE(d.Action("actSaveAs")->isEnabled());
+        // Even when asked for past the menu.
+        d.Action("actSave")->trigger();
+        d.Action("actDelete")->trigger();
+        d.Click("btnOK");
+    });
+    EXPECT_FALSE(TFileUtils::FileExists(file));
+    EXPECT_EQ(library.Count(), 3);
 }
 
 TEST_F(ProfileSettingsForm, FailedWritesShowTheErrorAndChangeNothing)
@@ -597,14 +681,41 @@ TEST_F(ProfileSettingsForm, FailedWritesShowTheErrorAndChangeNothing)
         d.Click("btnCancel");
     });
     ASSERT_EQ(dialogs->Messages.size(), 3u);
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOTDIR));
     for (const auto& message : dialogs->Messages) {
         EXPECT_EQ(message.Icon, QMessageBox::Critical);
-        EXPECT_TRUE(message.Text.contains("Cannot create file")) << message.Text.toStdString();
+        EXPECT_TRUE(message.Text.startsWith("The profile could not be saved to '" + QString::fromStdString(folder)))
+            << message.Text.toStdString();
+        EXPECT_TRUE(message.Text.endsWith("': " + reason)) << message.Text.toStdString();
     }
     EXPECT_FALSE(outcome.Result);
     EXPECT_FALSE(outcome.LibraryChanged);
     EXPECT_EQ(mine->FrameRate(), "auto");
     EXPECT_EQ(TempFolder::Read(blocker), "keep");
+}
+
+TEST_F(ProfileSettingsForm, AFileThatCannotBeDeletedSaysWhyAndStays)
+{
+    TProfile* mine = AddMine();
+    const std::string file = mine->FilePath();
+    // A folder with something in it at the profile's name cannot be removed,
+    // not even by root.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    TFileUtils::WriteFileAtomically(file + "/inside", "x");
+    dialogs->MessageAnswers = {QMessageBox::Yes};
+    const TOutcome outcome = Run(mine, [&](const TDialogDriver& d) {
+        d.Run("actDelete");
+        EXPECT_EQ(d.Combo("cbProfile")->currentText(), "Mine (.mpg)");
+        EXPECT_TRUE(d.Action("actDelete")->isEnabled());
+        d.Click("btnCancel");
+    });
+    ASSERT_EQ(dialogs->Messages.size(), 2u);
+    EXPECT_EQ(dialogs->Messages[1].Icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs->Messages[1].Text, QString::fromStdString("The profile file '" + file + "' could not be deleted: "
+                                                                + std::strerror(ENOTEMPTY)));
+    EXPECT_FALSE(outcome.LibraryChanged);
+    EXPECT_EQ(library.FindUserProfileFile(file), mine);
 }
 
 TEST_F(ProfileSettingsForm, WithoutAnyProfileThereIsNothingToAccept)
