@@ -254,6 +254,8 @@ private:
     // The nearest channel layout and sample rate the encoder takes, where
     // they are the source's.
     void FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec);
+    // The rate nearest to `rate` whose fraction the encoder can write.
+    AVRational FitFrameRateToEncoder(const AVCodec* encoder, AVRational rate);
     TOutputStreamSetup& NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream);
     void SetUpVideoEncoding(AVFormatContext* file, AVStream* stream, TOutputStreamSetup& setup);
     void ApplyRCOverride(AVCodecContext* codec);
