@@ -224,9 +224,9 @@ private:
     void AddInputFile(TInputContextPtr context, int64_t startTimestamp, const std::string& libName);
     void SetUpInputStream(TInputFileSetup& file, AVStream* stream);
     // A moving picture's size, shape, pixel format and frame rate become
-    // the settings'.
-    void TakeVideoSettings(AVStream* stream, const AVCodecContext* context);
-    void TakePictureShape(const AVStream* stream, const AVCodecContext* context);
+    // the settings', upright after the clockwise turn `rotation`.
+    void TakeVideoSettings(AVStream* stream, const AVCodecContext* context, int rotation);
+    void TakePictureShape(const AVStream* stream, const AVCodecContext* context, int rotation);
     void TakeFrameRate(AVStream* stream, const AVCodecContext* context);
 
     // Output set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)

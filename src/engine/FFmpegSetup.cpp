@@ -8,6 +8,7 @@
 #include "media/FFmpegLoader.h"
 #include "media/UnicodeProtocol.h"
 #include "probe/FFUtils.h"
+#include "probe/PictureTurn.h"
 #include "util/FileUtils.h"
 #include "util/StrUtils.h"
 
@@ -175,8 +176,10 @@ void TCustomFFmpeg::AddInputFile(TInputContextPtr context, int64_t startTimestam
 {
     TInputFileSetup file;
     file.TSScale = FSettings.InputTSScale;
-    for (unsigned i = 0; i < context->nb_streams; ++i)
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        file.Rotations.push_back(UprightRotation(context.get(), static_cast<int>(i)));
         SetUpInputStream(file, context->streams[i]);
+    }
 
     if (context->duration > 0 && context->duration / 1000 > FTotalOutputDuration)
         FTotalOutputDuration = context->duration / 1000;
@@ -215,7 +218,7 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
         // those of the real video streams.
         // "vn" takes moving pictures only: covers follow the output format.
         if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            TakeVideoSettings(stream, context);
+            TakeVideoSettings(stream, context, file.Rotations.back());
         break;
     case AVMEDIA_TYPE_AUDIO:
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_AUDIO),
@@ -239,9 +242,9 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     }
 }
 
-void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, const AVCodecContext* context)
+void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, const AVCodecContext* context, int rotation)
 {
-    TakePictureShape(stream, context);
+    TakePictureShape(stream, context, rotation);
     TakeFrameRate(stream, context);
     if (FSettings.VideoDisable)
         stream->discard = AVDISCARD_ALL;
@@ -249,11 +252,11 @@ void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, const AVCodecContext* co
         stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
 }
 
-void TCustomFFmpeg::TakePictureShape(const AVStream* stream, const AVCodecContext* context)
+void TCustomFFmpeg::TakePictureShape(const AVStream* stream, const AVCodecContext* context, int rotation)
 {
     // The output is upright: a turned stream's size and shape are those
     // it is shown with.
-    const bool turned = DisplayRotation(stream) % 180 != 0;
+    const bool turned = rotation % 180 != 0;
     FSettings.FrameWidth = turned ? context->height : context->width;
     FSettings.FrameHeight = turned ? context->width : context->height;
     FSettings.FrameSizeFromSource = true;

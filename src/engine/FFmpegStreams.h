@@ -27,6 +27,9 @@ struct TInputFileSetup {
     // named by the codec-name setting of its type or else the library's;
     // opened when a run needs it.
     std::vector<TDecoder> Decoders;
+    // Per stream: the clockwise turn that shows its pictures upright (the
+    // container's, or a photo's own).
+    std::vector<int> Rotations;
 };
 
 // One created output stream: its codec context (the encoder's, or the

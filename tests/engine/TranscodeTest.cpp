@@ -344,6 +344,21 @@ TEST_F(TranscodeTest, TurnedClipsComeOutUpright)
         EXPECT_EQ(ProbeMedia(copied).First("video")->Rotation, ProbeMedia(input).First("video")->Rotation);
         EXPECT_EQ(ProbeMedia(copied).First("video")->Width, 160);
     }
+    // A photo whose turn is on its pictures (an EXIF orientation) comes out
+    // upright too.
+    for (const int degrees : {90, 180, 270}) {
+        SCOPED_TRACE(std::to_string(degrees) + " photo");
+        const std::string input = TurnedJpeg(degrees);
+        Engine.Reset();
+        const std::string encoded = Folder.Path() + "photo.mp4";
+        ASSERT_EQ(Convert(input, encoded, "vcodec=libx264\npreset=ultrafast\nan=1"), "");
+        const TProbed probed = ProbeMedia(encoded, true);
+        ASSERT_EQ(probed.Count("video"), 1);
+        EXPECT_EQ(probed.First("video")->Width, degrees == 180 ? 160 : 90);
+        EXPECT_EQ(probed.First("video")->Height, degrees == 180 ? 90 : 160);
+        EXPECT_EQ(probed.First("video")->Frames, 1);
+        EXPECT_LE(ThumbnailDistance(Thumbnail(encoded), Thumbnail(input)), 12);
+    }
     // Crop bands are those of the upright picture.
     Engine.Reset();
     const std::string cropped = Folder.Path() + "cropped.mp4";
