@@ -223,10 +223,15 @@ private:
     int64_t SeekToStart(AVFormatContext* context);
     void AddInputFile(TInputContextPtr context, int64_t startTimestamp, const std::string& libName);
     void SetUpInputStream(TInputFileSetup& file, AVStream* stream);
+    // The stream of the kind whose facts the settings take: the best one the
+    // engine's own choice can take (StreamChoice.h); -1 when there is none.
+    static int ChosenStream(const TInputFileSetup& file, const AVFormatContext* context, AVMediaType type);
+    // The chosen video and audio streams' facts become the settings'.
+    void TakeSourceSettings(const TInputFileSetup& file, const AVFormatContext* context);
     // A moving picture's size, shape, pixel format and frame rate become
-    // the settings'.
-    void TakeVideoSettings(AVStream* stream, const AVCodecContext* context);
-    void TakePictureShape(const AVStream* stream, const AVCodecContext* context);
+    // the settings', upright after the clockwise turn `rotation`.
+    void TakeVideoSettings(AVStream* stream, const AVCodecContext* context, int rotation);
+    void TakePictureShape(const AVStream* stream, const AVCodecContext* context, int rotation);
     void TakeFrameRate(AVStream* stream, const AVCodecContext* context);
 
     // Output set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
@@ -235,6 +240,10 @@ private:
     // Which streams a new output file of the format gets; false with
     // LastErrMsg when the inputs cannot tell.
     bool ChooseOutputStreams(const AVOutputFormat* format, bool& video, bool& audio, bool& subtitle);
+    // The streams of the type (no covers) that the engine's own choice may
+    // take for an encoded or a copied output stream; the others are logged
+    // as left out.
+    int TakenInputs(AVMediaType type, bool copied);
     // Whether an input has a cover picture and the format keeps one.
     bool TakesCoverPicture(const AVOutputFormat* format) const;
     void SetOutputMetadata(AVFormatContext* file);
@@ -254,6 +263,8 @@ private:
     // The nearest channel layout and sample rate the encoder takes, where
     // they are the source's.
     void FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec);
+    // The rate nearest to `rate` whose fraction the encoder can write.
+    AVRational FitFrameRateToEncoder(const AVCodec* encoder, AVRational rate);
     TOutputStreamSetup& NewOutputStream(AVFormatContext* file, AVMediaType type, AVStream*& stream);
     void SetUpVideoEncoding(AVFormatContext* file, AVStream* stream, TOutputStreamSetup& setup);
     void ApplyRCOverride(AVCodecContext* codec);

@@ -8,6 +8,7 @@
 #include "media/FFmpegLoader.h"
 #include "media/UnicodeProtocol.h"
 #include "probe/FFUtils.h"
+#include "probe/PictureTurn.h"
 #include "util/FileUtils.h"
 #include "util/StrUtils.h"
 
@@ -175,8 +176,11 @@ void TCustomFFmpeg::AddInputFile(TInputContextPtr context, int64_t startTimestam
 {
     TInputFileSetup file;
     file.TSScale = FSettings.InputTSScale;
-    for (unsigned i = 0; i < context->nb_streams; ++i)
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        file.Rotations.push_back(UprightRotation(context.get(), static_cast<int>(i)));
         SetUpInputStream(file, context->streams[i]);
+    }
+    TakeSourceSettings(file, context.get());
 
     if (context->duration > 0 && context->duration / 1000 > FTotalOutputDuration)
         FTotalOutputDuration = context->duration / 1000;
@@ -205,28 +209,24 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     if (!decoder.Create(stream, slot, FSettings.ThreadCount))
         throw FFmpegException("avcodec_alloc_context failed");
     AVCodecContext* context = decoder.Context();
+    file.Flaws.push_back(StreamFlaw(stream, decoder));
     file.Decoders.push_back(std::move(decoder));
 
     switch (type) {
     case AVMEDIA_TYPE_VIDEO:
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_VIDEO),
                             AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_VIDEO_PARAM);
-        // A cover picture is no moving picture: the video settings stay
-        // those of the real video streams.
         // "vn" takes moving pictures only: covers follow the output format.
-        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            TakeVideoSettings(stream, context);
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            break;
+        if (FSettings.VideoDisable)
+            stream->discard = AVDISCARD_ALL;
+        else if (FSettings.VideoDiscard != 0)
+            stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
         break;
     case AVMEDIA_TYPE_AUDIO:
         ApplyGenericOptions(context, FGenericOptions.CodecOptions(AVMEDIA_TYPE_AUDIO),
                             AV_OPT_FLAG_DECODING_PARAM | AV_OPT_FLAG_AUDIO_PARAM);
-        FSettings.AudioChannelLayout = context->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
-                                           ? static_cast<int64_t>(context->ch_layout.u.mask)
-                                           : 0;
-        FSettings.AudioChannels = context->ch_layout.nb_channels;
-        FSettings.AudioSampleRate = context->sample_rate;
-        FSettings.AudioChannelsFromSource = FSettings.AudioRateFromSource = true;
-        FSettings.AudioSampleFmt = context->sample_fmt;
         if (FSettings.AudioDisable)
             stream->discard = AVDISCARD_ALL;
         break;
@@ -239,21 +239,55 @@ void TCustomFFmpeg::SetUpInputStream(TInputFileSetup& file, AVStream* stream)
     }
 }
 
-void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, const AVCodecContext* context)
+int TCustomFFmpeg::ChosenStream(const TInputFileSetup& file, const AVFormatContext* context, AVMediaType type)
 {
-    TakePictureShape(stream, context);
-    TakeFrameRate(stream, context);
-    if (FSettings.VideoDisable)
-        stream->discard = AVDISCARD_ALL;
-    else if (FSettings.VideoDiscard != 0)
-        stream->discard = static_cast<AVDiscard>(FSettings.VideoDiscard);
+    // A cover picture is no moving picture: the video settings stay those
+    // of the real video streams. A stream without a decoder is taken only
+    // where no other is there: it can still be copied.
+    int chosen = -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const TStreamFlaw flaw = file.Flaws[i];
+        if (stream->codecpar->codec_type != type || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ||
+            flaw == sfNoParameters)
+            continue;
+        if (chosen < 0)
+            chosen = static_cast<int>(i);
+        const TStreamFlaw chosenFlaw = file.Flaws[static_cast<size_t>(chosen)];
+        if (flaw < chosenFlaw || (flaw == chosenFlaw && Outranks(stream, context->streams[chosen])))
+            chosen = static_cast<int>(i);
+    }
+    return chosen;
 }
 
-void TCustomFFmpeg::TakePictureShape(const AVStream* stream, const AVCodecContext* context)
+void TCustomFFmpeg::TakeSourceSettings(const TInputFileSetup& file, const AVFormatContext* context)
+{
+    if (const int video = ChosenStream(file, context, AVMEDIA_TYPE_VIDEO); video >= 0)
+        TakeVideoSettings(context->streams[video], file.Decoders[static_cast<size_t>(video)].Context(),
+                          file.Rotations[static_cast<size_t>(video)]);
+    if (const int audio = ChosenStream(file, context, AVMEDIA_TYPE_AUDIO); audio >= 0) {
+        const AVCodecContext* decoder = file.Decoders[static_cast<size_t>(audio)].Context();
+        FSettings.AudioChannelLayout = decoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
+                                           ? static_cast<int64_t>(decoder->ch_layout.u.mask)
+                                           : 0;
+        FSettings.AudioChannels = decoder->ch_layout.nb_channels;
+        FSettings.AudioSampleRate = decoder->sample_rate;
+        FSettings.AudioChannelsFromSource = FSettings.AudioRateFromSource = true;
+        FSettings.AudioSampleFmt = decoder->sample_fmt;
+    }
+}
+
+void TCustomFFmpeg::TakeVideoSettings(AVStream* stream, const AVCodecContext* context, int rotation)
+{
+    TakePictureShape(stream, context, rotation);
+    TakeFrameRate(stream, context);
+}
+
+void TCustomFFmpeg::TakePictureShape(const AVStream* stream, const AVCodecContext* context, int rotation)
 {
     // The output is upright: a turned stream's size and shape are those
     // it is shown with.
-    const bool turned = DisplayRotation(stream) % 180 != 0;
+    const bool turned = rotation % 180 != 0;
     FSettings.FrameWidth = turned ? context->height : context->width;
     FSettings.FrameHeight = turned ? context->width : context->height;
     FSettings.FrameSizeFromSource = true;
@@ -307,6 +341,26 @@ void TCustomFFmpeg::CheckInputStreams(bool firstOnly, bool& hasVideo, bool& hasA
             hasSubtitle = hasSubtitle || type == AVMEDIA_TYPE_SUBTITLE;
         }
     }
+}
+
+int TCustomFFmpeg::TakenInputs(AVMediaType type, bool copied)
+{
+    int taken = 0;
+    for (size_t f = 0; f < FMedia.InputFiles.size(); ++f) {
+        const TInputFileSetup& file = FMedia.InputFiles[f];
+        for (unsigned i = 0; i < file.Context->nb_streams; ++i) {
+            const AVStream* stream = file.Context->streams[i];
+            if (stream->codecpar->codec_type != type || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                continue;
+            if (TakesFlaw(file.Flaws[i], copied))
+                ++taken;
+            else
+                Log(elWarning, FormatText("Input stream #%d.%d (%s) left out: %s", static_cast<int>(f),
+                                          static_cast<int>(i), MediaTypeName(type).c_str(),
+                                          FlawText(stream, file.Flaws[i]).c_str()));
+        }
+    }
+    return taken;
 }
 
 bool TCustomFFmpeg::TakesCoverPicture(const AVOutputFormat* format) const
@@ -378,6 +432,12 @@ bool TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat* format, bool& vide
     video = video && !FSettings.VideoDisable;
     audio = audio && !FSettings.AudioDisable;
     subtitle = subtitle && !FSettings.SubtitleDisable;
+    // The engine's own choice leaves out streams it cannot take.
+    if (!FMedia.InputFiles.empty() && FSettings.StreamMaps.empty()) {
+        video = video && TakenInputs(AVMEDIA_TYPE_VIDEO, FSettings.VideoStreamCopy) > 0;
+        audio = audio && TakenInputs(AVMEDIA_TYPE_AUDIO, FSettings.AudioStreamCopy) > 0;
+        subtitle = subtitle && TakenInputs(AVMEDIA_TYPE_SUBTITLE, FSettings.SubtitleStreamCopy) > 0;
+    }
     return true;
 }
 

@@ -62,7 +62,30 @@ int NearestRate(const int* list, int rate)
     return best;
 }
 
+// The largest time base denominator (the frame rate's numerator) the
+// encoder of `id` writes, 0 when it takes any. MPEG-4 Part 2 keeps the time
+// increment resolution in 16 bits; the other encoders of the shipped
+// profiles take every rate (H.263, FLV1 and the WMV encoders count their own
+// clocks, MJPEG and DV carry no rate, libx264, libx265, libvpx and libtheora
+// take 32-bit fractions), or, as MPEG-1 and MPEG-2, list their rates.
+int MaxRateNumerator(AVCodecID id)
+{
+    return id == AV_CODEC_ID_MPEG4 ? 65535 : 0;
+}
+
 }  // namespace
+
+AVRational TCustomFFmpeg::FitFrameRateToEncoder(const AVCodec* encoder, AVRational rate)
+{
+    const int max = MaxRateNumerator(encoder->id);
+    if (max == 0 || rate.num <= max)
+        return rate;
+    AVRational fitted{0, 1};
+    AVUtilLib.av_reduce(&fitted.num, &fitted.den, rate.num, rate.den, max);
+    Log(elInfo, FormatText("Frame rate %d/%d changed to %d/%d for the encoder %s", rate.num, rate.den, fitted.num,
+                           fitted.den, encoder->name));
+    return fitted;
+}
 
 void TCustomFFmpeg::FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec)
 {
@@ -178,6 +201,8 @@ void TCustomFFmpeg::SetUpVideoEncoding(AVFormatContext* /*file*/, AVStream* stre
                         AV_OPT_FLAG_ENCODING_PARAM | AV_OPT_FLAG_VIDEO_PARAM);
     if (encoder && encoder->supported_framerates && !FSettings.ForceFPS)
         rate = encoder->supported_framerates[AVUtilLib.av_find_nearest_q_idx(rate, encoder->supported_framerates)];
+    if (encoder)
+        rate = FitFrameRateToEncoder(encoder, rate);
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
     int pixelFormat = FSettings.FramePixFmt;

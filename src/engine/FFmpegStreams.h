@@ -6,6 +6,7 @@
 
 #include "engine/FFmpegSettings.h"
 #include "engine/OutputFile.h"
+#include "engine/StreamChoice.h"
 #include "media/CodecContext.h"
 #include "media/Decoder.h"
 #include "media/MediaHandles.h"
@@ -27,6 +28,11 @@ struct TInputFileSetup {
     // named by the codec-name setting of its type or else the library's;
     // opened when a run needs it.
     std::vector<TDecoder> Decoders;
+    // Per stream: the clockwise turn that shows its pictures upright (the
+    // container's, or a photo's own).
+    std::vector<int> Rotations;
+    // Per stream: what keeps the engine's own choice from taking it.
+    std::vector<TStreamFlaw> Flaws;
 };
 
 // One created output stream: its codec context (the encoder's, or the

@@ -147,7 +147,10 @@ private:
     void BuildInputTables();
     void CountOutputStreams();
     void MapStreams();
+    // The input stream an output stream takes where no map names one: the
+    // best free one it can take, else the last one it can take.
     int FindSource(const TOutputStream& ost, AVMediaType type) const;
+    TStreamFlaw Flaw(int index) const;
     // The source's language, disposition and codec parameters for each
     // output stream; the pass logs of the encoded ones.
     void SetUpOutputStreams();

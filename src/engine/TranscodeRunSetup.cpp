@@ -85,13 +85,21 @@ void TTranscodeRun::CountOutputStreams()
         }
 }
 
+TStreamFlaw TTranscodeRun::Flaw(int index) const
+{
+    const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(index)];
+    return FMedia.InputFiles[static_cast<size_t>(ist.FileIndex)].Flaws[static_cast<size_t>(ist.StreamIndex)];
+}
+
 int TTranscodeRun::FindSource(const TOutputStream& ost, AVMediaType type) const
 {
-    // Cover pictures feed cover streams only.
+    // Cover pictures feed cover streams only; a stream the output cannot
+    // take is passed over.
     const auto fits = [&](int index) {
         const AVStream* stream = FRun.InputStreams[static_cast<size_t>(index)].Stream;
         const bool cover = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
-        return stream->codecpar->codec_type == type && cover == ost.Setup->Cover;
+        return stream->codecpar->codec_type == type && cover == ost.Setup->Cover &&
+               TakesFlaw(Flaw(index), ost.Setup->Copy);
     };
     const auto matches = [&](int index) { return FRun.InputStreams[static_cast<size_t>(index)].Free && fits(index); };
     if (FSettings.OptProgramID != 0) {
@@ -110,10 +118,15 @@ int TTranscodeRun::FindSource(const TOutputStream& ost, AVMediaType type) const
         }
         return -1;
     }
+    // The best free one, else the last one taken already.
     const int count = static_cast<int>(FRun.InputStreams.size());
+    int best = -1;
     for (int i = 0; i < count; ++i)
-        if (matches(i))
-            return i;
+        if (matches(i) && (best < 0 || Outranks(FRun.InputStreams[static_cast<size_t>(i)].Stream,
+                                                FRun.InputStreams[static_cast<size_t>(best)].Stream)))
+            best = i;
+    if (best >= 0)
+        return best;
     for (int i = count - 1; i >= 0; --i)
         if (fits(i))
             return i;
@@ -138,6 +151,13 @@ void TTranscodeRun::MapStreams()
                             FormatText("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", map.FileIndex,
                                        map.StreamIndex, MediaTypeName(sourceType).c_str(), ost.FileIndex,
                                        ost.StreamIndex, MediaTypeName(type).c_str()));
+            // A stream without a decoder fails where its decoder is opened.
+            if (Flaw(source) == sfNoParameters)
+                throw FFmpegException(FormatText("Input stream #%d.%d (%s) cannot be converted: %s", map.FileIndex,
+                                                 map.StreamIndex, MediaTypeName(sourceType).c_str(),
+                                                 FlawText(FRun.InputStreams[static_cast<size_t>(source)].Stream,
+                                                          sfNoParameters)
+                                                     .c_str()));
         } else {
             source = FindSource(ost, type);
             if (source < 0)

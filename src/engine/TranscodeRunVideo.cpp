@@ -10,7 +10,6 @@
 #include "engine/VideoPreprocessor.h"
 #include "engine/VideoPreview.h"
 #include "media/EntryPoints.h"
-#include "probe/FFUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +26,8 @@ int TTranscodeRun::ScalerFlags() const
 void TTranscodeRun::SetUpVideoOutput(TOutputStream& ost, TInputStream& ist)
 {
     ost.Video = std::make_unique<TVideoPath>(FSettings, FLog);
-    ost.Video->SetRotation(DisplayRotation(ist.Stream));
+    const TInputFileSetup& source = FMedia.InputFiles[static_cast<size_t>(ist.FileIndex)];
+    ost.Video->SetRotation(source.Rotations[static_cast<size_t>(ist.StreamIndex)]);
     const bool variableRate = OutputContext(ost.FileIndex)->oformat->flags & AVFMT_VARIABLE_FPS;
     const bool ready = ost.Video->SetUp(ost.Codec, ost.Stream, ist.Decoder->Context(), ScalerFlags(), variableRate,
                                         ist.FileIndex, ist.StreamIndex);

@@ -221,7 +221,6 @@ private:
     TFramePtr FShownPicture;  // for redraws
     TPictureConverter FConverter;
     TDisplayImagePool FImages;
-    int FTurn = 0;  // clockwise degrees that show the stream's pictures upright
     std::vector<uint32_t> FUnturned;  // a picture before its turn
     int FDisplayWidth = 0;
     int FDisplayHeight = 0;

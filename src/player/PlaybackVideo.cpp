@@ -27,7 +27,6 @@ bool TPlayback::OpenVideo(AVStream* stream)
         return false;
     stream->discard = AVDISCARD_DEFAULT;
     FVideoStream = stream;
-    FTurn = DisplayRotation(stream);
     {
         std::lock_guard guard(FClockLock);
         FCurrentPictureWallTime = NowMicroseconds();
@@ -393,8 +392,10 @@ TDisplayImagePtr TPlayback::PrepareImage(const AVFrame* picture)
     if (sampleAspect.num == 0)
         sampleAspect = picture->sample_aspect_ratio;
     double sample = sampleAspect.num > 0 && sampleAspect.den > 0 ? av_q2d(sampleAspect) : 0;
-    // The picture is laid out upright: a quarter turn swaps its sides.
-    const bool sideways = FTurn == 90 || FTurn == 270;
+    // The picture is laid out upright: a quarter turn swaps its sides. A
+    // photo carries its turn itself.
+    const int turn = PictureRotation(FVideoStream, picture);
+    const bool sideways = turn == 90 || turn == 270;
     int width = picture->width, height = picture->height;
     if (sideways) {
         std::swap(width, height);
@@ -416,7 +417,7 @@ TDisplayImagePtr TPlayback::PrepareImage(const AVFrame* picture)
     const bool shrinking = scaledWidth < picture->width && scaledHeight < picture->height;
     FConverter.SetTarget(AV_PIX_FMT_RGB32, scaledWidth, scaledHeight, shrinking ? SWS_AREA : SWS_BICUBIC);
     uint32_t* scaled = image->Pixels.data();
-    if (FTurn != 0) {
+    if (turn != 0) {
         FUnturned.resize(image->Pixels.size());
         scaled = FUnturned.data();
     }
@@ -425,8 +426,8 @@ TDisplayImagePtr TPlayback::PrepareImage(const AVFrame* picture)
         Log(llError, "Cannot initialize the conversion context.");
         return nullptr;
     }
-    if (FTurn != 0)
-        TurnPicture(scaled, scaledWidth, scaledHeight, FTurn, image->Pixels.data());
+    if (turn != 0)
+        TurnPicture(scaled, scaledWidth, scaledHeight, turn, image->Pixels.data());
     return image;
 }
 

@@ -124,10 +124,8 @@ std::string MetadataValue(const AVDictionary* metadata, const char* key, const s
     return entry && entry->value ? std::string(entry->value) : defaultValue;
 }
 
-int DisplayRotation(const AVStream* stream)
+int MatrixRotation(const int32_t* matrix)
 {
-    const auto* matrix = reinterpret_cast<const int32_t*>(
-        AVFormatLib.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
     if (!matrix)
         return 0;
     // The matrix's first row is (cos, sin) of the clockwise turn, times the
@@ -139,6 +137,34 @@ int DisplayRotation(const AVStream* stream)
     const double degrees = std::atan2(sine, cosine) * 180.0 / M_PI;
     const int quarter = static_cast<int>(std::lround(degrees / 90.0));
     return ((quarter % 4) + 4) % 4 * 90;
+}
+
+int DisplayRotation(const AVStream* stream)
+{
+    return MatrixRotation(reinterpret_cast<const int32_t*>(
+        AVFormatLib.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)));
+}
+
+bool HasDisplayMatrix(const AVStream* stream)
+{
+    return AVFormatLib.av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr) != nullptr;
+}
+
+int FrameRotation(const AVFrame* frame)
+{
+    if (!frame)
+        return 0;
+    for (int i = 0; i < frame->nb_side_data; ++i) {
+        const AVFrameSideData* data = frame->side_data[i];
+        if (data->type == AV_FRAME_DATA_DISPLAYMATRIX && data->size >= 9 * sizeof(int32_t))
+            return MatrixRotation(reinterpret_cast<const int32_t*>(data->data));
+    }
+    return 0;
+}
+
+int PictureRotation(const AVStream* stream, const AVFrame* frame)
+{
+    return HasDisplayMatrix(stream) ? DisplayRotation(stream) : FrameRotation(frame);
 }
 
 const AVDictionary* FileTags(const AVFormatContext* context)

@@ -2,6 +2,7 @@
 
 #include "media/MediaHeaders.h"
 
+#include <cstdint>
 #include <string>
 
 // Library results in words, for the probe, the engine and the player.
@@ -36,6 +37,16 @@ std::string MetadataValue(
 // The clockwise turn, in degrees (0, 90, 180 or 270), that shows the
 // stream's pictures upright: from its display matrix, 0 without one.
 int DisplayRotation(const AVStream* stream);
+// The same of a display matrix (nine 32-bit fixed-point values); 0 for null.
+int MatrixRotation(const int32_t* matrix);
+// Whether the container says how to turn the stream's pictures.
+bool HasDisplayMatrix(const AVStream* stream);
+// The turn a decoded picture carries itself (a photo's orientation tag),
+// 0 when it carries none.
+int FrameRotation(const AVFrame* frame);
+// The turn that shows `frame` of `stream` upright: the stream's where the
+// container gives one, else the picture's own.
+int PictureRotation(const AVStream* stream, const AVFrame* frame);
 
 // The tags that describe the whole file: the container's, or when it has none
 // those of the first audio stream (Ogg files keep their tags there).

@@ -434,3 +434,68 @@ TEST(ConvertEndToEnd, AFifoIsRefusedWithoutWaitingForAWriter)
     EXPECT_NE(info.Out.find("\"Error\":\"" + fifo + ": not an ordinary file (a FIFO)\""), std::string::npos)
         << info.Out << info.Err;
 }
+
+namespace {
+
+// 2 s of 320x240 pictures in an AVI whose rate has a denominator beyond 16
+// bits, as capture programs write it: 1000000/66667, about 15 frames a
+// second. The sound lasts a little longer: the DV muxer cannot end on
+// pictures without sound.
+std::string LargeDenominatorSource()
+{
+    return Fixture("large-denominator.avi",
+                   {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=44100:duration=2.2", "-r", "1000000/66667", "-c:v", "mjpeg",
+                    "-c:a", "pcm_s16le"});
+}
+
+// The video stream's rate as ffprobe reads it.
+double FrameRate(const std::string& file)
+{
+    for (const QJsonValue& value : MediaFixtures::FFprobe(file)["streams"].toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream["codec_type"] != "video")
+            continue;
+        for (const char* key : {"avg_frame_rate", "r_frame_rate"}) {
+            const QStringList parts = stream[key].toString().split('/');
+            if (parts.size() == 2 && parts[0].toDouble() > 0 && parts[1].toDouble() > 0)
+                return parts[0].toDouble() / parts[1].toDouble();
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(ConvertEndToEnd, EveryVideoProfileTakesARateWithALargeDenominator)
+{
+    const std::string source = LargeDenominatorSource();
+    const double seconds = Seconds(MediaFixtures::FFprobe(source)["format"].toObject());
+    // The disc and DV profiles make a standard rate (DV that of NTSC, the
+    // nearer one); the others keep the source's as near as their encoder
+    // can write it (MPEG-4: 15/1).
+    const std::map<std::string, double> standardRates{
+        {"DV.xml", 30000.0 / 1001}, {"DVD.xml", 25}, {"SVCD.xml", 25}, {"VCD.xml", 25}};
+    TempFolder out;
+    TCli cli;
+    for (const TProfileCase& c : ProfileCases) {
+        if (!*c.VideoCodec)
+            continue;
+        const std::string folder = out.Path() + c.File + "/";
+        const TCliRun run =
+            cli.Run({"--profile", std::string(CONVOY_PROGRAM_DIR "/Profiles/") + c.File, "--output", folder, source});
+        SCOPED_TRACE(std::string(c.File) + "\n" + run.Out + run.Err);
+        EXPECT_EQ(run.ExitCode, 0);
+        const std::vector<std::string> files = FilesOf(folder);
+        if (files.size() != 1) {
+            ADD_FAILURE() << files.size() << " outputs";
+            continue;
+        }
+        TProfileCase expected = c;
+        if (std::string(c.File) == "DV.xml")
+            expected.FrameSize = "720x480";
+        ExpectOutput(expected, folder + files[0], seconds);
+        const auto standard = standardRates.find(c.File);
+        EXPECT_NEAR(FrameRate(folder + files[0]), standard == standardRates.end() ? 15.0 : standard->second, 0.01);
+    }
+}

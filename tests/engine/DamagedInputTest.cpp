@@ -49,6 +49,48 @@ std::string SmallFlv()
                                       "8", "-c:a", "libmp3lame", "-b:a", "24k", "-shortest"});
 }
 
+// Three seconds of 176x144 pictures and a mono tone at 44.1 kHz in MPEG-PS,
+// with the stream id of one picture packet flipped from 0xE0 to 0xC1: the
+// stream information finds a second sound stream there, of 0 Hz and no
+// channels.
+std::string MpegPsWithBogusSound(const std::string& folder)
+{
+    const std::string whole = MediaFixture(
+        "bogus-sound-source.mpg",
+        {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=3", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", "mpeg1video", "-b:v", "500k", "-c:a", "mp2",
+         "-ac", "1", "-f", "mpeg"});
+    std::string bytes = ReadBytes(whole);
+    const std::string header("\0\0\x01\xE0", 4);
+    size_t at = bytes.find(header);
+    for (int packet = 0; packet < 3 && at != std::string::npos; ++packet)
+        at = bytes.find(header, at + header.size());
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        bytes[at + 3] = '\xC1';
+    return WriteBytes(folder + "bogus-sound.mpg", bytes);
+}
+
+// Three seconds of QCIF H.263 pictures and mono AAC in 3GP, whose sound
+// track's sample entry and decoder description are renamed, so that no
+// decoder takes the sound.
+std::string ThreeGpWithUnknownSound(const std::string& folder)
+{
+    const std::string whole = MediaFixture(
+        "unknown-sound-source.3gp",
+        {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=15:duration=3", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=22050:duration=3", "-c:v", "h263", "-c:a", "aac", "-ac", "1"});
+    std::string bytes = ReadBytes(whole);
+    const size_t entry = bytes.find("mp4a");
+    const size_t description = entry == std::string::npos ? entry : bytes.find("esds", entry);
+    EXPECT_NE(description, std::string::npos);
+    if (description != std::string::npos) {
+        bytes.replace(entry, 4, "zzzz");
+        bytes.replace(description, 4, "zsds");
+    }
+    return WriteBytes(folder + "unknown-sound.3gp", bytes);
+}
+
 struct TFlvTag {
     int Type;  // 8 sound, 9 picture
     int Index;  // among the tags of its type
@@ -142,4 +184,72 @@ TEST_F(DamagedInputTest, ATimestampJumpIsTakenOutNotFilledWithCopies)
         EXPECT_LT(probed.Duration, c.Frames / 10.0 + 1.0);
         EXPECT_EQ(LoggedJump(), c.Discontinuity);
     }
+}
+
+TEST_F(DamagedInputTest, AStreamThatCannotBeConvertedIsLeftOutOfTheEnginesOwnChoice)
+{
+    const std::string bogus = MpegPsWithBogusSound(Folder.Path());
+    const std::string unknown = ThreeGpWithUnknownSound(Folder.Path());
+    // What the damage made, as ffprobe sees it.
+    const TProbed bogusProbe = ProbeMedia(bogus);
+    ASSERT_EQ(bogusProbe.Count("audio"), 2);
+    ASSERT_EQ(bogusProbe.Streams.back().SampleRate, 0);
+    ASSERT_EQ(bogusProbe.Streams.back().Channels, 0);
+    const TProbed unknownProbe = ProbeMedia(unknown);
+    ASSERT_EQ(unknownProbe.Count("audio"), 1);
+    ASSERT_NE(unknownProbe.First("audio")->Codec, "aac");
+
+    const struct {
+        const char* Name;
+        std::string Source;
+        const char* Options;
+        const char* InputOptions;
+        int Videos, Audios;
+        const char* LeftOut;  // the warning
+    } cases[] = {
+        {"bogus.flac", bogus, "acodec=flac\nvn=1", "vn=1", 0, 1,
+         "Input stream #0.2 (Audio) left out: no sample rate or channels"},
+        {"bogus.mp4", bogus, "vcodec=libx264\npreset=ultrafast\nacodec=aac", "", 1, 1,
+         "Input stream #0.2 (Audio) left out: no sample rate or channels"},
+        {"unknown.mp4", unknown, "vcodec=libx264\npreset=ultrafast\nacodec=aac", "", 1, 0,
+         "Input stream #0.1 (Audio) left out: no decoder"},
+        {"unknown.avi", unknown, "vcodec=mpeg4\nacodec=libmp3lame", "", 1, 0,
+         "Input stream #0.1 (Audio) left out: no decoder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        Engine.Lines.clear();
+        const std::string output = Folder.Path() + c.Name;
+        ASSERT_EQ(RunConversion(Engine, c.Source, output, c.Options, c.InputOptions), "");
+        const TProbed probed = ProbeMedia(output, true);
+        ASSERT_EQ(probed.Count("video"), c.Videos);
+        ASSERT_EQ(probed.Count("audio"), c.Audios);
+        if (c.Audios) {
+            EXPECT_EQ(probed.First("audio")->SampleRate, 44100);
+            EXPECT_EQ(probed.First("audio")->Channels, 1);
+        }
+        if (c.Videos) {
+            EXPECT_EQ(probed.First("video")->Width, 176);
+            EXPECT_GE(probed.First("video")->Frames, 40);
+        }
+        EXPECT_NEAR(probed.Duration, 3.0, 0.3);
+        EXPECT_TRUE(Engine.Logged(elWarning, c.LeftOut));
+    }
+    // Sound that no decoder reads is no sound for a sound-only output.
+    Engine.Reset();
+    EXPECT_NE(RunConversion(Engine, unknown, Folder.Path() + "unknown.flac", "acodec=flac\nvn=1", "vn=1"), "");
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "unknown.flac"));
+}
+
+TEST_F(DamagedInputTest, AMapThatNamesSuchAStreamStillFails)
+{
+    EXPECT_EQ(RunConversion(Engine, MpegPsWithBogusSound(Folder.Path()), Folder.Path() + "mapped.mp4",
+                            "vcodec=libx264\npreset=ultrafast\nacodec=aac\nmap=0.0\nmap=0.2"),
+              "Input stream #0.2 (Audio) cannot be converted: no sample rate or channels");
+    Engine.Reset();
+    EXPECT_EQ(RunConversion(Engine, ThreeGpWithUnknownSound(Folder.Path()), Folder.Path() + "mapped.mp4",
+                            "vcodec=libx264\npreset=ultrafast\nacodec=aac\nmap=0.0\nmap=0.1"),
+              "Decoder (codec id 0) not found for input stream #0.1 (Audio)");
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "mapped.mp4"));
 }

@@ -65,6 +65,17 @@ inline std::string TurnedMp4(int degrees)
     return MadeTurnedClip(plain, std::filesystem::path(CONVOY_TEST_DATA_DIR) / "engine" / name, 160, 90, degrees);
 }
 
+// A 160x90 JPEG photo whose EXIF orientation says to show it turned
+// clockwise by `degrees` (90, 180, 270): the library's decoder puts the turn
+// on the picture, not on the stream.
+inline std::string TurnedJpeg(int degrees)
+{
+    const std::string name = "turned" + std::to_string(degrees) + ".jpg";
+    const std::string plain =
+        MediaFixture("plain-photo.jpg", {"-f", "lavfi", "-i", "testsrc2=size=160x90", "-frames:v", "1"});
+    return MadeTurnedPhoto(plain, std::filesystem::path(CONVOY_TEST_DATA_DIR) / "engine" / name, degrees);
+}
+
 // The first picture of a file as the ffmpeg tool shows it (upright), shrunk
 // to 8x8 grey samples.
 inline std::vector<uint8_t> Thumbnail(const std::string& file)

@@ -268,6 +268,46 @@ TEST_F(TranscodeTest, RunSetUpFailuresNameTheirCause)
     EXPECT_TRUE(Engine.Logged(elVerbose, "  Stream #0.0 -> #0.0 (Audio)"));
 }
 
+namespace {
+
+// Pictures with two sounds: mono 22.05 kHz for 1 s, then stereo 48 kHz for
+// 2 s; in Matroska the first is the default one.
+std::string TwoSounds(const std::string& name, const QStringList& dispositions)
+{
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10:duration=2", "-f", "lavfi", "-i",
+                          "sine=sample_rate=22050:duration=1", "-f", "lavfi", "-i",
+                          "sine=frequency=600:sample_rate=48000:duration=2", "-map", "0", "-map", "1", "-map", "2",
+                          "-ac:a:1", "2", "-c:v", "mpeg4", "-c:a", name.ends_with(".avi") ? "pcm_s16le" : "libvorbis"};
+    return MediaFixture(name, arguments + dispositions);
+}
+
+}  // namespace
+
+TEST_F(TranscodeTest, TheEngineTakesTheBestSoundAndItsFacts)
+{
+    const struct {
+        std::string Input;
+        int Rate, Channels;
+        double Seconds;
+    } cases[] = {
+        // Without a default one: the most channels.
+        {TwoSounds("two-sounds.avi", {}), 48000, 2, 2.0},
+        // The default one first.
+        {TwoSounds("two-sounds.mkv", {"-disposition:a:0", "default", "-disposition:a:1", "0"}), 22050, 1, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Input);
+        Engine.Reset();
+        const std::string output = Folder.Path() + "sound.wav";
+        ASSERT_EQ(Convert(c.Input, output, "acodec=pcm_s16le\nvn=1", "vn=1"), "");
+        const TProbed probed = ProbeMedia(output);
+        ASSERT_EQ(probed.Count("audio"), 1);
+        EXPECT_EQ(probed.First("audio")->SampleRate, c.Rate);
+        EXPECT_EQ(probed.First("audio")->Channels, c.Channels);
+        EXPECT_NEAR(probed.Duration, c.Seconds, 0.1);
+    }
+}
+
 TEST_F(TranscodeTest, FrameLimitAndFrameSize)
 {
     const std::string output = Folder.Path() + "ten.mp4";
@@ -343,6 +383,21 @@ TEST_F(TranscodeTest, TurnedClipsComeOutUpright)
         ASSERT_EQ(Convert(input, copied, "vcodec=copy\nan=1"), "");
         EXPECT_EQ(ProbeMedia(copied).First("video")->Rotation, ProbeMedia(input).First("video")->Rotation);
         EXPECT_EQ(ProbeMedia(copied).First("video")->Width, 160);
+    }
+    // A photo whose turn is on its pictures (an EXIF orientation) comes out
+    // upright too.
+    for (const int degrees : {90, 180, 270}) {
+        SCOPED_TRACE(std::to_string(degrees) + " photo");
+        const std::string input = TurnedJpeg(degrees);
+        Engine.Reset();
+        const std::string encoded = Folder.Path() + "photo.mp4";
+        ASSERT_EQ(Convert(input, encoded, "vcodec=libx264\npreset=ultrafast\nan=1"), "");
+        const TProbed probed = ProbeMedia(encoded, true);
+        ASSERT_EQ(probed.Count("video"), 1);
+        EXPECT_EQ(probed.First("video")->Width, degrees == 180 ? 160 : 90);
+        EXPECT_EQ(probed.First("video")->Height, degrees == 180 ? 90 : 160);
+        EXPECT_EQ(probed.First("video")->Frames, 1);
+        EXPECT_LE(ThumbnailDistance(Thumbnail(encoded), Thumbnail(input)), 12);
     }
     // Crop bands are those of the upright picture.
     Engine.Reset();

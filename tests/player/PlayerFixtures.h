@@ -36,6 +36,17 @@ inline std::string TurnedMp4(int degrees)
                           degrees);
 }
 
+// A 160x120 photo, white on the left half and black on the right, whose
+// EXIF orientation says to show it turned clockwise by `degrees`.
+inline std::string TurnedJpeg(int degrees)
+{
+    const std::string plain = PlayerFixture(
+        "half-white.jpg",
+        {"-f", "lavfi", "-i", "color=c=black:size=160x120,drawbox=x=0:y=0:w=80:h=120:color=white:t=fill",
+         "-frames:v", "1"});
+    return MadeTurnedPhoto(plain, PlayerFixtureFolder() / ("turned" + std::to_string(degrees) + ".jpg"), degrees);
+}
+
 // 1 s of a 440 Hz tone, mono, 32 kHz (the disk driver paces 1024-sample
 // buffers at exactly 32 ms at that rate).
 inline std::string ToneWav()

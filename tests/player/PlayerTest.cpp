@@ -104,19 +104,25 @@ TEST_F(PlayerTest, WithoutASoundDeviceVideoPlaysSilentlyAndSoundAloneFails)
 }
 
 // Phones store portrait clips lying on their side, with the turn that shows
-// them upright in the track.
-TEST_F(PlayerTest, TurnedClipsAreShownUpright)
+// them upright in the track; cameras put it into each photo.
+TEST_F(PlayerTest, TurnedClipsAndPhotosAreShownUpright)
 {
     struct TCase {
+        std::string (*Source)(int degrees);
         int Degrees;
         int Width, Height;  // of the picture in the 160x120 area
         const char* White;  // the side the white half ends up on
     };
-    for (const TCase& c : {TCase{90, 90, 120, "top"}, TCase{180, 160, 120, "right"}, TCase{270, 90, 120, "bottom"}}) {
-        SCOPED_TRACE(c.Degrees);
+    const TCase cases[] = {{TurnedMp4, 90, 90, 120, "top"},     {TurnedMp4, 180, 160, 120, "right"},
+                           {TurnedMp4, 270, 90, 120, "bottom"}, {TurnedJpeg, 90, 90, 120, "top"},
+                           {TurnedJpeg, 180, 160, 120, "right"}, {TurnedJpeg, 270, 90, 120, "bottom"}};
+    for (const TCase& c : cases) {
+        const bool photo = c.Source == TurnedJpeg;
+        SCOPED_TRACE(std::to_string(c.Degrees) + (photo ? " photo" : " clip"));
         const size_t before = Display.Count();
-        ASSERT_TRUE(Player->Open(TurnedMp4(c.Degrees), &Display)) << Player->LastErrMsg();
-        ASSERT_TRUE(WaitFor([&] { return Display.Count() >= before + 3; }));
+        ASSERT_TRUE(Player->Open(c.Source(c.Degrees), &Display)) << Player->LastErrMsg();
+        // A photo is one picture.
+        ASSERT_TRUE(WaitFor([&] { return Display.Count() >= before + (photo ? 1 : 3); }));
         Player->Stop(true);
         const TDisplayImage& picture = *Display.Shown().back().Image;
         ASSERT_EQ(picture.Width, c.Width);

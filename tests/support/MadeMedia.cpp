@@ -86,3 +86,31 @@ std::string MadeTurnedClip(const std::string& plain, const std::filesystem::path
     Publish(temporary, target);
     return target.string();
 }
+
+std::string MadeTurnedPhoto(const std::string& plain, const std::filesystem::path& target, int degrees)
+{
+    if (std::filesystem::exists(target))
+        return target.string();
+    std::ifstream in(plain, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool jpeg = bytes.size() > 2 && bytes.compare(0, 2, "\xFF\xD8") == 0;
+    EXPECT_TRUE(jpeg) << plain << ": no JPEG";
+    if (!jpeg)
+        return target.string();
+    // The orientation values of the turns: 6 (90), 3 (180), 8 (270).
+    const char orientation = degrees == 90 ? 6 : degrees == 180 ? 3 : 8;
+    // Big-endian TIFF header, one directory of one entry (tag 0x0112, a
+    // SHORT), no next directory.
+    const std::string tiff("MM\x00\x2A\x00\x00\x00\x08"
+                           "\x00\x01"
+                           "\x01\x12\x00\x03\x00\x00\x00\x01\x00",
+                           19);
+    const std::string payload = std::string("Exif\0\0", 6) + tiff + orientation + std::string(6, '\0');
+    const size_t length = payload.size() + 2;
+    const std::string segment = std::string("\xFF\xE1") + static_cast<char>(length >> 8) +
+                                static_cast<char>(length & 0xFF) + payload;
+    const std::filesystem::path temporary = TemporaryFor(target);
+    std::ofstream(temporary, std::ios::binary) << bytes.substr(0, 2) << segment << bytes.substr(2);
+    Publish(temporary, target);
+    return target.string();
+}

@@ -27,3 +27,8 @@ std::string MadeMedia(const std::filesystem::path& folder, const std::string& na
 // portrait clips.
 std::string MadeTurnedClip(const std::string& plain, const std::filesystem::path& target, int width, int height,
                            int degrees);
+
+// `target`, unless it exists: a copy of the JPEG photo `plain` with an EXIF
+// block whose orientation tag tells viewers to show it turned clockwise by
+// `degrees` (90, 180, 270), as cameras held on their side write it.
+std::string MadeTurnedPhoto(const std::string& plain, const std::filesystem::path& target, int degrees);
