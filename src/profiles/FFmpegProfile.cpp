@@ -61,6 +61,7 @@ constexpr TNamePair SuccessorEncoders[] = {
     {"libfaac", "aac"},
     {"libfdk_aac", "aac"},
     {"libopenjpeg", "jpeg2000"},
+    {"libsvtav1", "libaom-av1"},
     {"libvo_aacenc", "aac"},
     {"libxvid", "mpeg4"},
 };

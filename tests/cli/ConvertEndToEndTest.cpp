@@ -126,6 +126,7 @@ const TProfileCase ProfileCases[] = {
     {"MOV.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
     {"MP2.xml", "mp3", "", "mp2", ""},
     {"MP3.xml", "mp3", "", "mp3", ""},
+    {"MP4-AV1.xml", "mov,mp4,m4a,3gp,3g2,mj2", "av1", "aac", ""},
     {"MP4-HEVC.xml", "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "aac", ""},
     {"MP4.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
     {"OGG.xml", "ogg", "", "vorbis", ""},
@@ -140,6 +141,7 @@ const TProfileCase ProfileCases[] = {
     {"WAV.xml", "wav", "", "pcm_s16le", ""},
     {"WMA.xml", "asf", "", "wmav2", ""},
     {"WMV.xml", "asf", "wmv2", "wmav2", ""},
+    {"WebM-AV1.xml", "matroska,webm", "av1", "opus", ""},
     {"WebM-VP8.xml", "matroska,webm", "vp8", "vorbis", ""},
     {"WebM.xml", "matroska,webm", "vp9", "opus", ""},
 };

@@ -294,7 +294,7 @@ bool HasEncoder(const std::string& name)
 TEST_F(FFmpegProfileTest, AMissingEncoderGivesWayToItsSuccessorOnly)
 {
     // The successor is asked for only when the named encoder is missing.
-    for (const char* name : {"libfaac", "libvo_aacenc", "libfdk_aac", "libxvid", "libopenjpeg"}) {
+    for (const char* name : {"libfaac", "libvo_aacenc", "libfdk_aac", "libxvid", "libopenjpeg", "libsvtav1"}) {
         const std::string got = TFFmpegProfile::AvailableEncoder(name);
         if (HasEncoder(name))
             EXPECT_EQ(got, name);
@@ -376,7 +376,7 @@ TEST_F(FFmpegProfileTest, EveryShippedProfileMapsToEncodersAndAContainerTheLibra
 {
     TProfileList library;
     library.LoadFromFolder(CONVOY_SOURCE_DIR "/data/Profiles", true);
-    ASSERT_EQ(library.Count(), 28);
+    ASSERT_EQ(library.Count(), 30);
 
     for (const char* source : {"clip.mp4", "tone.mp3"}) {
         ASSERT_NO_FATAL_FAILURE(Open(source));
