@@ -86,6 +86,13 @@ const TMessageTable& TOvxRSStore::Messages()
         {"FilterAllFiles", "All Files"},
         {"FileMissingFmt", "The file '%0:s' does not exist (any more)."},
         {"FileUnreadableFmt", "The file '%0:s' cannot be read as a media file: %1:s"},
+        // constant video quality and loudness
+        {"QualityHigh", "Quality: High"},
+        {"QualityMedium", "Quality: Medium"},
+        {"QualitySmall", "Quality: Small"},
+        {"CliQualityEstimate",
+         "the video asks for a constant quality: its size is only estimated from the duration and a usual rate "
+         "for the quality level"},
     };
     return messages;
 }

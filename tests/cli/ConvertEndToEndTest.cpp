@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -215,6 +217,45 @@ TCliRun StopWhenUnderWay(QProcess* process, int signal, const std::function<void
 }
 
 }  // namespace
+
+// The shipped Matroska profile with another video encoder and a quality level.
+std::string QualityProfile(const TempFolder& folder, const std::string& codec, const char* level)
+{
+    std::string text = TempFolder::Read(CONVOY_PROGRAM_DIR "/Profiles/MKV.xml");
+    const std::string codecAttr = "VideoCodec=\"h264\"";
+    text.replace(text.find(codecAttr), codecAttr.size(), "VideoCodec=\"" + codec + "\"");
+    text.insert(text.find("></TProfile>"), std::string(" VideoQuality=\"") + level + "\"");
+    return folder.Write(codec + "-" + level + ".xml", text);
+}
+
+TEST(ConvertEndToEnd, EachQualityLevelOfEachEncoderGivesAReadableFileThatShrinksToSmall)
+{
+    // Few small pictures: the AV1 encoders are slow.
+    const std::string source = Fixture("quality.mp4", {"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=10:duration=1",
+                                                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const std::pair<const char*, const char*> encoders[] = {
+        {"h264", "h264"}, {"libx265", "hevc"}, {"libvpx-vp9", "vp9"}, {"libsvtav1", "av1"}, {"libaom-av1", "av1"}};
+    const char* const levels[] = {"High", "Medium", "Small"};
+    TempFolder profiles, out;
+    TCli cli;
+    for (const auto& [codec, decoded] : encoders) {
+        uintmax_t larger = UINTMAX_MAX;
+        for (const char* level : levels) {
+            const std::string folder = out.Path() + codec + "-" + level;
+            const TCliRun run = cli.Run({"--profile", QualityProfile(profiles, codec, level), "--output", folder,
+                                         "--verify", source});
+            SCOPED_TRACE(std::string(codec) + " " + level + "\n" + run.Out + run.Err);
+            ASSERT_EQ(run.ExitCode, 0);
+            const std::string output = folder + "/quality.mkv";
+            const QJsonArray streams = MediaFixtures::FFprobe(output)["streams"].toArray();
+            ASSERT_EQ(streams.size(), 1);
+            EXPECT_EQ(streams[0].toObject()["codec_name"].toString().toStdString(), decoded);
+            const uintmax_t size = fs::file_size(output);
+            EXPECT_LT(size, larger);
+            larger = size;
+        }
+    }
+}
 
 TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
 {

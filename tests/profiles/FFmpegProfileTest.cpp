@@ -224,6 +224,22 @@ std::vector<TMappingCase> MappingCases()
          false,
          {.FileFormat = "ogg", .AudioCodec = "libvorbis", .AudioSampleRate = 22050, .AudioBitrate = 64000,
           .VideoCodec = "libtheora", .VideoBitrate = 200000}},
+        {"a quality level takes the place of the bit rate", "clip.mp4",
+         {{"VideoCodec", "h264"}, {"VideoBitrate", "1500"}, {"VideoQuality", "high"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libx264", .VideoPreset = "libx264-default",
+          .ExtOptions = "crf=20\nvb=0"}},
+        {"each encoder has its own scale", "clip.mp4",
+         {{"VideoCodec", "libvpx-vp9"}, {"VideoBitrate", "auto"}, {"VideoQuality", "Small"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libvpx-vp9", .ExtOptions = "crf=42\nvb=0"}},
+        {"the dv target keeps its options beside the level's", "clip.mp4",
+         {{"SName", "DV"}, {"VideoCodec", "libx265"}, {"VideoQuality", "Medium"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libx265", .ExtOptions = "target=dv\ncrf=26\nvb=0"}},
+        {"an encoder without a quality mode keeps the bit rate", "clip.mp4",
+         {{"VideoCodec", "mpeg4"}, {"VideoBitrate", "800"}, {"VideoQuality", "High"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "mpeg4", .VideoBitrate = 800000}},
+        {"a level the program does not know is no level", "clip.mp4",
+         {{"VideoCodec", "libsvtav1"}, {"VideoBitrate", "800"}, {"VideoQuality", "Best"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libsvtav1", .VideoBitrate = 800000}},
     };
 }
 

@@ -151,3 +151,38 @@ TEST(ProfileXml, WholeLibraryRoundTrips)
     EXPECT_EQ(back.Items(0)->Name(), "One");
     EXPECT_EQ(back.Items(1)->Name(), "Two");
 }
+
+TEST(ProfileXml, AQualityLevelIsWrittenOnlyWhenSetAndLoadsBack)
+{
+    TempFolder dir;
+    TProfile profile;
+    profile.SetName("Q");
+    profile.SetVideoBitrate("1500");
+    profile.SetVideoQuality("Small");
+    profile.SaveToFile(dir.Path() + "q.xml");
+    std::string expected = ProfileText({{"Name", "Q"}, {"VideoBitrate", "1500"}});
+    expected.insert(expected.find("></TProfile>"), " VideoQuality=\"Small\"");
+    EXPECT_EQ(TempFolder::Read(dir.Path() + "q.xml"), expected);
+
+    TProfile back;
+    back.LoadFromFile(dir.Path() + "q.xml");
+    EXPECT_EQ(back.VideoQuality(), "Small");
+    EXPECT_EQ(back.VideoBitrate(), "1500");
+    EXPECT_EQ(back.Clone()->VideoQuality(), "Small");
+
+    // A file of before has no level, whatever the object held.
+    back.LoadFromFile(dir.Write("old.xml", ProfileText({{"Name", "Old"}})));
+    EXPECT_EQ(back.VideoQuality(), "");
+}
+
+TEST(ProfileXml, ShippedProfilesWriteBackByteForByte)
+{
+    const TStringList files = TFileUtils::FindFiles(CONVOY_SOURCE_DIR "/data/Profiles/", "*.xml");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        TProfile profile;
+        profile.LoadFromFile(file);
+        EXPECT_EQ(TXmlSerializer::SaveToString(profile), TempFolder::Read(file));
+    }
+}

@@ -694,3 +694,53 @@ TEST_F(ProfileSettingsForm, GermanDialogIsTranslated)
     ASSERT_EQ(names.Questions.size(), 1u);
     EXPECT_EQ(names.Questions[0].Caption, "Profil speichern unter");
 }
+
+// A video profile whose encoder has a constant-quality mode; its other
+// candidate has none.
+const char* const MkvProfile =
+    R"(Name="MKV" FileExt="mkv" VideoCodec="h264" VideoCodecCandidates="h264,mpeg4" FrameSize="auto" )"
+    R"(FrameSizeCandidates="auto" VideoBitrate="1500" VideoBitrateCandidates="auto,1500" FrameRate="auto" )"
+    R"(FrameRateCandidates="auto" FrameAspectRatio="auto" FrameAspectRatioCandidates="auto" AudioCodec="aac" )"
+    R"(AudioCodecCandidates="aac" AudioBitrate="128" AudioBitrateCandidates="128" AudioSampleRate="auto" )"
+    R"(AudioSampleRateCandidates="auto" AudioChannels="auto" AudioChannelsCandidates="auto")";
+
+TEST_F(ProfileSettingsForm, TheVideoRateBoxOffersQualityLevelsBesideTheRates)
+{
+    TProfile* mkv = AddSystemProfile(MkvProfile, "MKV.xml");
+    names.Answers = {"Small MKV"};
+    const TOutcome outcome = Run(mkv, [&](const TDialogDriver& d) {
+        EXPECT_EQ(d.Items("cbVideoBitrate"),
+                  QStringList({"auto", "1500", "Quality: High", "Quality: Medium", "Quality: Small"}));
+        d.Pick("cbVideoBitrate", "Quality: Small");
+        d.Run("actSaveAs");
+        d.Click("btnOK");
+    });
+    ASSERT_TRUE(outcome.Result);
+    // Saved with the level, which loads back; the bit rate stays for the
+    // encoders without a quality mode.
+    const std::unique_ptr<TProfile> saved = Reload(outcome.Profile->FilePath());
+    EXPECT_EQ(saved->VideoQuality(), "Small");
+    EXPECT_EQ(saved->VideoBitrate(), "1500");
+    EXPECT_EQ(mkv->VideoQuality(), "");  // the system profile is untouched
+
+    // Shown again with its level; a rate picked ends it.
+    Run(outcome.Profile, [&](const TDialogDriver& d) {
+        EXPECT_EQ(d.Combo("cbVideoBitrate")->currentText(), "Quality: Small");
+        d.Pick("cbVideoBitrate", "auto");
+        d.Click("btnOK");
+    });
+    EXPECT_EQ(outcome.Profile->VideoQuality(), "");
+    EXPECT_EQ(outcome.Profile->VideoBitrate(), "auto");
+
+    // Encoders without a quality mode are offered rates only.
+    Run(avi, [&](const TDialogDriver& d) { EXPECT_EQ(d.Items("cbVideoBitrate"), QStringList({"1000", "800", "1000"})); });
+
+    environment.UseLanguage("German.lng");
+    Run(mkv, [&](const TDialogDriver& d) {
+        EXPECT_EQ(d.Items("cbVideoBitrate"),
+                  QStringList({"auto", "1500", "Qualität: Hoch", "Qualität: Mittel", "Qualität: Klein"}));
+        d.Pick("cbVideoBitrate", "Qualität: Hoch");
+        d.Click("btnOK");
+    });
+    EXPECT_EQ(mkv->VideoQuality(), "High");
+}
