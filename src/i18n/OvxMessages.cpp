@@ -91,8 +91,8 @@ const TMessageTable& TOvxRSStore::Messages()
         {"QualityMedium", "Quality: Medium"},
         {"QualitySmall", "Quality: Small"},
         {"CliQualityEstimate",
-         "the video asks for a constant quality: its size is only estimated from the duration and a usual rate "
-         "for the quality level"},
+         "The video asks for a constant quality: its size is only an estimate from the duration and a usual rate "
+         "for the quality level."},
     };
     return messages;
 }

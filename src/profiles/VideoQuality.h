@@ -22,7 +22,7 @@ public:
     // constant rate factor, and no target rate. Empty when unsupported.
     static std::string EncoderOptions(const std::string& encoder, TQualityLevel level);
 
-    // bit/s that a 640x360 picture takes at the level, for size estimates;
-    // -1 for None.
+    // The usual bit/s of a 640x360 picture at the level, for size
+    // estimates; -1 for None.
     static int32_t EstimatedBitrate(TQualityLevel level);
 };

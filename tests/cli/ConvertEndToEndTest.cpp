@@ -68,7 +68,7 @@ std::string LongSource()
 // user profiles start fresh, and English messages.
 class TCli {
 public:
-    QProcess* Start(const std::vector<std::string>& args)
+    QProcess* Start(const std::vector<std::string>& args, const char* command = "convert")
     {
         auto* process = new QProcess;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -81,7 +81,7 @@ public:
         environment.insert("LSAN_OPTIONS", (leaks.isEmpty() ? "" : leaks + ":") +
                                                "suppressions=" CONVOY_SOURCE_DIR "/tests/cli/lsan-suppressions.txt");
         process->setProcessEnvironment(environment);
-        QStringList arguments{"convert"};
+        QStringList arguments{command};
         for (const std::string& arg : args)
             arguments << QString::fromStdString(arg);
         process->start(CONVOY_PROGRAM_DIR "/convoy-cli", arguments);
@@ -217,6 +217,15 @@ TCliRun StopWhenUnderWay(QProcess* process, int signal, const std::function<void
 }
 
 }  // namespace
+
+TEST(ConvertEndToEnd, TheProfileListNamesTheAV1Profiles)
+{
+    TCli cli;
+    const TCliRun run = TCli::Finish(cli.Start({}, "profiles"));
+    EXPECT_EQ(run.ExitCode, 0);
+    for (const char* name : {"\nWebM Video (AV1 + Opus) (.webm)\n", "\nMP4 Video (AV1 + AAC) (.mp4)\n"})
+        EXPECT_NE(run.Out.find(name), std::string::npos) << name << " is not in\n" << run.Out;
+}
 
 // The shipped Matroska profile with another video encoder and a quality level.
 std::string QualityProfile(const TempFolder& folder, const std::string& codec, const char* level)
