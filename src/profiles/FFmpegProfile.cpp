@@ -300,6 +300,7 @@ void TFFmpegProfile::FillOutputOptions(TOutputOptions& options) const
     if (const int32_t channels = GetAudioChannels(); channels >= 0)
         options.AudioChannels = channels;
 
+    options.NormalizeLoudness = FProfile.NormalizeLoudness();
     options.DisableVideo = FProfile.IsAudioOnly();
     options.DisableAudio = FProfile.DisableAudio();
 }

@@ -52,6 +52,8 @@ public:
     // "High", "Medium" or "Small": a constant quality in place of the video
     // bit rate, for the encoders that have one; empty: the bit rate.
     const std::string& VideoQuality() const { return FVideoQuality; }
+    // The sound is brought to one loudness (two passes over the source).
+    bool NormalizeLoudness() const { return FNormalizeLoudness; }
 
     void SetSysProfileName(const std::string& value) { FSysProfileName = value; }
     void SetName(const std::string& value) { FName = value; }
@@ -79,6 +81,7 @@ public:
     void SetAudioSampleRateCandidates(const std::string& value) { FAudioSampleRateCandidates = value; }
     void SetAudioChannelsCandidates(const std::string& value) { FAudioChannelsCandidates = value; }
     void SetVideoQuality(const std::string& value) { FVideoQuality = value; }
+    void SetNormalizeLoudness(bool value) { FNormalizeLoudness = value; }
 
     // The rewriting read accessors.
     std::string GetFileExt() const;     // "mp3" -> ".mp3"; ".mp3" and "" unchanged
@@ -147,6 +150,7 @@ private:
     std::string FAudioSampleRateCandidates;
     std::string FAudioChannelsCandidates;
     std::string FVideoQuality;
+    bool FNormalizeLoudness = false;
 
     bool FDisableAudio = false;
     std::string FFilePath;

@@ -307,6 +307,15 @@ bool HasEncoder(const std::string& name)
     return AVCodecLib.avcodec_find_encoder_by_name(name.c_str()) != nullptr;
 }
 
+TEST_F(FFmpegProfileTest, LoudnessNormalisationReachesTheRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("tone.mp3"));
+    auto profile = MakeProfile(AudioOnlyMP3);
+    EXPECT_FALSE(Map(*profile).NormalizeLoudness);
+    profile->SetNormalizeLoudness(true);
+    EXPECT_TRUE(Map(*profile).NormalizeLoudness);
+}
+
 TEST_F(FFmpegProfileTest, AMissingEncoderGivesWayToItsSuccessorOnly)
 {
     // The successor is asked for only when the named encoder is missing.

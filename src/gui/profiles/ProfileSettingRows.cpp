@@ -125,6 +125,7 @@ const std::vector<TProfileSettingRow>& ProfileSettingRows()
         Choice(Audio, "lblChannels", "Channels:", "cbChannels", &P::AudioChannels, &P::SetAudioChannels,
                &P::GetAudioChannelsCandidates),
         Switch(Audio, "cbDisableAudio", "Disable Audio", &P::DisableAudio, &P::SetDisableAudio),
+        Switch(Audio, "cbNormalizeLoudness", "Normalize loudness", &P::NormalizeLoudness, &P::SetNormalizeLoudness),
     };
     return rows;
 }

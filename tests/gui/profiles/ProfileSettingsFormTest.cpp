@@ -145,6 +145,7 @@ TEST_F(ProfileSettingsForm, ControlsCaptionsAndPlaces)
             {"lblSampleRate", "Sample Rate (Hz):"},
             {"lblChannels", "Channels:"},
             {"cbDisableAudio", "Disable Audio"},
+            {"cbNormalizeLoudness", "Normalize loudness"},
             {"btnOK", "OK"},
             {"btnCancel", "Cancel"},
             {"actSave", "Save"},
@@ -178,7 +179,7 @@ TEST_F(ProfileSettingsForm, ControlsCaptionsAndPlaces)
         EXPECT_EQ(d.Control("btnAction")->geometry(), QRect(280, 10, 89, 25));
         EXPECT_EQ(d.Control("gbVideo")->geometry().topLeft(), QPoint(20, 44));
         EXPECT_EQ(d.Control("gbVideo")->width(), 349);
-        EXPECT_EQ(d.Control("gbAudio")->size(), QSize(349, 161));
+        EXPECT_EQ(d.Control("gbAudio")->size(), QSize(349, 188));
         const char* const audioRows[][2] = {{"lblAudioCodec", "cbAudioCodec"},
                                             {"lblAudioBitrate", "cbAudioBitrate"},
                                             {"lblSampleRate", "cbSampleRate"},
@@ -189,6 +190,7 @@ TEST_F(ProfileSettingsForm, ControlsCaptionsAndPlaces)
             EXPECT_EQ(d.Control(audioRows[row][1])->width(), 169);
         }
         EXPECT_GT(d.Control("cbDisableAudio")->y(), d.Control("cbChannels")->geometry().bottom());
+        EXPECT_EQ(d.Control("cbNormalizeLoudness")->y() - d.Control("cbDisableAudio")->y(), 28);
         EXPECT_EQ(d.Control("btnOK")->width(), 89);
         EXPECT_TRUE(d.Find<QPushButton>("btnOK")->isDefault());
     });
@@ -204,10 +206,10 @@ TEST_F(ProfileSettingsForm, StandardRowAndLayoutFollowTheProfile)
     // Video ends one row below its last box plus 4; Audio 8 below it; the
     // buttons 20 below Audio; the window 20 below the buttons.
     const TCase cases[] = {
-        {"MPEG-1 VCD (.mpg)", true, 188, 240, 421, 466},
-        {"AVI (.avi)", false, 160, 212, 393, 438},
-        {"MP3 (.mp3)", false, 160, 212, 393, 438},
-        {"MPEG-1 VCD (.mpg)", true, 188, 240, 421, 466},
+        {"MPEG-1 VCD (.mpg)", true, 188, 240, 448, 493},
+        {"AVI (.avi)", false, 160, 212, 420, 465},
+        {"MP3 (.mp3)", false, 160, 212, 420, 465},
+        {"MPEG-1 VCD (.mpg)", true, 188, 240, 448, 493},
     };
     Run(vcd, [&](const TDialogDriver& d) {
         for (const TCase& c : cases) {
@@ -743,4 +745,25 @@ TEST_F(ProfileSettingsForm, TheVideoRateBoxOffersQualityLevelsBesideTheRates)
         d.Click("btnOK");
     });
     EXPECT_EQ(mkv->VideoQuality(), "High");
+}
+
+TEST_F(ProfileSettingsForm, NormalizeLoudnessIsOffUntilTickedAndThenStored)
+{
+    names.Answers = {"Even MP3"};
+    const TOutcome outcome = Run(mp3, [&](const TDialogDriver& d) {
+        auto* box = d.Find<QCheckBox>("cbNormalizeLoudness");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Normalize loudness");
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->isChecked());
+        box->setChecked(true);
+        d.Run("actSaveAs");
+        d.Click("btnOK");
+    });
+    ASSERT_TRUE(outcome.Result);
+    EXPECT_TRUE(Reload(outcome.Profile->FilePath())->NormalizeLoudness());
+    EXPECT_FALSE(mp3->NormalizeLoudness());
+    Run(outcome.Profile, [&](const TDialogDriver& d) {
+        EXPECT_TRUE(d.Find<QCheckBox>("cbNormalizeLoudness")->isChecked());
+    });
 }
