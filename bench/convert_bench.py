@@ -16,6 +16,8 @@ Cases:
   mp4          the same with the defaults of both
   avi-single   "AVI Video (MPEG-4 + MP3)" on the 30 s source, one core
   avi          the same with the defaults of both
+  av1          "WebM Video (AV1 + Opus)" on the 30 s source with the defaults
+               of both
   batch        4 WAV files (MP3) and 4 videos (AVI): two convoy-cli runs with
                their default jobs against ffmpeg converting the 8 files one
                after another with its defaults
@@ -49,6 +51,7 @@ PROFILES = {
     "mp3": "MP3 Audio (.mp3)",
     "mp4": "MP4 Video (H.264 + AAC) (.mp4)",
     "avi": "AVI Video (MPEG-4 + MP3) (.avi)",
+    "av1": "WebM Video (AV1 + Opus) (.webm)",
 }
 
 
@@ -84,6 +87,9 @@ def ffmpeg_args(kind, source, target, vbitrate):
     if kind == "avi":
         return ["-i", source, "-f", "avi", "-c:v", "mpeg4", "-b:v", "1500k", "-vtag", "divx",
                 "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-ac", "2", target]
+    if kind == "av1":
+        return ["-i", source, "-f", "webm", "-c:v", "libsvtav1", "-b:v", vbitrate,
+                "-c:a", "libopus", "-b:a", "128k", "-ar", "48000", target]
     raise ValueError(kind)
 
 
@@ -148,7 +154,7 @@ def case_commands(name, cli, window, sources, out, vbitrate):
 def main():
     parser = arguments(__doc__)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--cases", default="mp3-single,mp3,mp4-single,mp4,avi-single,avi,batch,window")
+    parser.add_argument("--cases", default="mp3-single,mp3,mp4-single,mp4,avi-single,avi,av1,batch,window")
     parser.add_argument("--keep", help="folder for sources and outputs (kept)")
     args = parser.parse_args()
     cli = program(args.build, "bin/convoy-cli")

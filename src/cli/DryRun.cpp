@@ -8,6 +8,7 @@
 #include "conversion/OutputSizeEstimate.h"
 #include "conversion/ToBeConvertedFile.h"
 #include "profiles/Profile.h"
+#include "profiles/VideoQuality.h"
 #include "util/FileUtils.h"
 
 #include <unistd.h>
@@ -32,6 +33,8 @@ int PlanConvert(const TConvertOptions& options, TProfile& profile, TConversionSe
     report.Run("note", CliText("CliDryRun"));
     report.Run("profile", CliText("CliProfileFmt", {profile.DisplayName()}));
     int64_t estimate = 0;
+    bool qualityBased = false;
+    const TQualityLevel quality = TVideoQuality::Parse(profile.VideoQuality());
     int64_t replaced = 0;  // the space that the replaced files give back
     std::vector<std::string> replacements;
     for (int row = 0; row < static_cast<int>(run.Rows().size()); ++row) {
@@ -44,8 +47,10 @@ int PlanConvert(const TConvertOptions& options, TProfile& profile, TConversionSe
             replaced += std::max<int64_t>(0, TFileUtils::FileSize(event.Output));
         }
         report.File(event);
-        if (const TNotingEncoder::TNote* note = notes.Note(row))
-            estimate += EstimateOutputSize(note->Options, note->Source);
+        if (const TNotingEncoder::TNote* note = notes.Note(row)) {
+            estimate += EstimateOutputSize(note->Options, note->Source, quality);
+            qualityBased = qualityBased || IsQualityBased(note->Options, note->Source, quality);
+        }
     }
     const std::vector<TFileEvent> skipped = SkippedEvents(run);
     for (const TFileEvent& event : skipped)
@@ -64,6 +69,8 @@ int PlanConvert(const TConvertOptions& options, TProfile& profile, TConversionSe
     const int64_t free = environment.FreeSpace ? environment.FreeSpace(folder) : -1;
     report.Run("note", CliText("CliEstimateFmt",
                                {SizeText(estimate), free < 0 ? CliText("CliUnknownSize") : SizeText(free)}));
+    if (qualityBased)
+        report.Run("note", CliText("CliQualityEstimate"));
     if (free >= 0 && estimate - replaced > free)
         problem(CliText("CliNotEnoughSpaceFmt", {SizeText(estimate), SizeText(free)}));
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -102,6 +104,20 @@ int64_t VideoRate(const TOutputOptions& options, const TSourceFacts& source)
     return source.VideoBitRate > 0 ? source.VideoBitRate : DefaultVideoRate;
 }
 
+// "640x360" as its width and height; false for anything else.
+bool ParseFrameSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const auto [widthEnd, widthError] = std::from_chars(begin, begin + x, width);
+    const auto [heightEnd, heightError] = std::from_chars(begin + x + 1, end, height);
+    return widthError == std::errc() && widthEnd == begin + x && heightError == std::errc() && heightEnd == end &&
+           width > 0 && height > 0;
+}
+
 }  // namespace
 
 TSourceFacts TSourceFacts::Of(TCustomAVProbe& probe)
@@ -151,4 +167,27 @@ int64_t EstimateOutputSize(const TOutputOptions& options, const TSourceFacts& so
     const double payload = static_cast<double>(bitsPerSecond) / 8 * (static_cast<double>(duration) / 1e6);
     // Container headers, indexes and packet framing: a few per cent.
     return static_cast<int64_t>(payload * 1.02) + 4096;
+}
+
+bool IsQualityBased(const TOutputOptions& options, const TSourceFacts& source, TQualityLevel level)
+{
+    return !options.DisableVideo && source.HasVideo && TVideoQuality::Supports(options.VideoCodec, level);
+}
+
+int64_t EstimateOutputSize(const TOutputOptions& options, const TSourceFacts& source, TQualityLevel level)
+{
+    if (!IsQualityBased(options, source, level))
+        return EstimateOutputSize(options, source);
+    int width = source.Width;
+    int height = source.Height;
+    if (int w = 0, h = 0; ParseFrameSize(options.FrameSize, w, h)) {
+        width = w;
+        height = h;
+    }
+    double scale = 1;
+    if (width > 0 && height > 0)
+        scale = std::pow(static_cast<double>(width) * height / (640.0 * 360.0), 0.75);
+    TOutputOptions counted = options;
+    counted.VideoBitrate = static_cast<int32_t>(std::llround(TVideoQuality::EstimatedBitrate(level) * scale));
+    return EstimateOutputSize(counted, source);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OutputOptions.h"
+#include "profiles/VideoQuality.h"
 
 #include <cstdint>
 
@@ -33,3 +34,13 @@ struct TSourceFacts {
 // stores, an upper bound (such files usually come to half or two thirds of
 // it). 0 when the source's duration is unknown.
 int64_t EstimateOutputSize(const TOutputOptions& options, const TSourceFacts& source);
+
+// True when the output's video asks for a constant quality at `level`: its
+// size then depends on the pictures, and only a rough guess can be made.
+bool IsQualityBased(const TOutputOptions& options, const TSourceFacts& source, TQualityLevel level);
+
+// The same for an output whose profile asks for `level`: a quality-based
+// video is counted at the level's usual rate for a 640x360 picture, scaled
+// to the output's picture area (the frame size asked for, else the
+// source's) by its power 0.75, as such rates grow slower than the area.
+int64_t EstimateOutputSize(const TOutputOptions& options, const TSourceFacts& source, TQualityLevel level);

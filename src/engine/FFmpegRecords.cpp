@@ -92,6 +92,7 @@ void TOutputFieldSetter::Audio()
         FEngine.SetGenericOption("ab", Number(FRecord.AudioBitrate));
     if (FRecord.AudioBitrateTolerance > 0)
         FEngine.SetGenericOption("abt", Number(FRecord.AudioBitrateTolerance));
+    FSettings.NormalizeLoudness = FRecord.NormalizeLoudness;
     Set("alang", FRecord.AudioLanguage);
     Set("async", Number(FRecord.AudioSyncMethod));
     if (!FRecord.AudioTag.empty())

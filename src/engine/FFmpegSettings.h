@@ -144,6 +144,7 @@ struct TFFmpegSettings {
     bool AudioStreamCopy = false;
     std::string AudioLanguage;
     int AudioVolume = 256;                      // unchanged
+    bool NormalizeLoudness = false;             // two passes, TLoudnessFilter
 
     // Subtitles
     bool SubtitleDisable = false;

@@ -247,7 +247,12 @@ void TOptionHandlers::SetCodecName(AVMediaType type, const std::string& value)
 
 void TOptionHandlers::SetBitRate(const std::string& name, const std::string& value, AVMediaType type)
 {
-    if (FEngine.SetGenericOption(name, value) && FEngine.GenericOptions().CodecOptions(type)->bit_rate < 1000)
+    if (!FEngine.SetGenericOption(name, value))
+        return;
+    // 0 asks the encoder for no target rate at all (constant quality), which
+    // is no mistake of units.
+    const int64_t rate = FEngine.GenericOptions().CodecOptions(type)->bit_rate;
+    if (rate > 0 && rate < 1000)
         Log(elWarning, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
 }
 

@@ -42,6 +42,7 @@ struct TOutputOptions {
     std::string AudioLanguage;
     int32_t AudioSyncMethod = 0;
     std::string AudioTag;
+    bool NormalizeLoudness = false;  // two passes: measured, then brought to -16 LUFS
 
     std::string VideoCodec;     // "vcodec"
     std::string VideoPreset;    // "vpre"

@@ -63,6 +63,7 @@ void TTranscodeRun::Release()
 bool TTranscodeRun::Run()
 {
     Prepare();
+    MeasureLoudness();
     Loop();
     FlushDecoders();
     // A file whose end could not be written (a full disk) is no finished

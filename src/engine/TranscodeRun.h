@@ -20,6 +20,7 @@
 #include "engine/EngineLog.h"
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
+#include "engine/LoudnessFilter.h"
 #include "engine/RunControl.h"
 #include "engine/VideoPath.h"
 #include "media/MediaHandles.h"
@@ -84,6 +85,8 @@ struct TOutputStream {
     // The path of an encoded audio or video stream.
     std::unique_ptr<TAudioPath> Audio;
     std::unique_ptr<TVideoPath> Video;
+    // Loudness normalisation: the samples pass it before the audio path.
+    std::unique_ptr<TLoudnessFilter> Loudness;
 
     std::vector<TBitstreamFilterPtr> Filters;
     TStdFilePtr LogFile;  // pass 1
@@ -101,6 +104,9 @@ struct TRunState {
     int64_t AudioSize = 0;
     int64_t ExtraSize = 0;
     int64_t MediaPackets = 0;  // audio, video and subtitle packets handed to the muxers
+    // The source was measured first: progress counts that pass as the first
+    // half of the task.
+    bool MeasuredFirst = false;
     std::vector<std::vector<char>> PassLogBuffers;
     std::vector<uint8_t> SubtitleBuffer;  // allocated at the first subtitle
     TPacketPtr Packet;     // read from the inputs
@@ -206,6 +212,12 @@ private:
     void SetUpAudioOutput(TOutputStream& ost);
     void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
     void EncodeAudioQueue(TOutputStream& ost, bool flushing);
+    // Loudness normalisation: the first pass over the source, before the
+    // loop; then what the filter gives, into the audio path.
+    void MeasureLoudness();
+    void DrainLoudness(TOutputStream& ost, bool& isStart);
+    // A progress report of the first pass.
+    void ReportMeasuring(int64_t positionMs);
 
     // Video path (TranscodeRunVideo.cpp; the parts in VideoPath,
     // VideoPreprocessor and VideoPreview)

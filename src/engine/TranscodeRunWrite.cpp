@@ -292,6 +292,8 @@ void TTranscodeRun::Report(bool isLast)
         }
         if (FCallbacks.Progress) {
             values.CurrentDuration = static_cast<int>(static_cast<int64_t>(position * 1000));
+            if (FRun.MeasuredFirst && FTotalOutputDuration > 0)
+                values.CurrentDuration = static_cast<int>((FTotalOutputDuration + values.CurrentDuration) / 2);
             values.BitRate = static_cast<float>(bitRate);
             values.CurrentSize = size;
             values.TotalOutputDuration = static_cast<int>(FTotalOutputDuration);

@@ -92,6 +92,13 @@ const TMessageTable& TOvxRSStore::Messages()
         {"CheckingForUpdatesCaption", "Check for Updates"},
         {"CheckingForUpdates", "Looking for a newer version..."},
         {"CheckingForUpdatesCancel", "Cancel"},
+        // constant video quality and loudness
+        {"QualityHigh", "Quality: High"},
+        {"QualityMedium", "Quality: Medium"},
+        {"QualitySmall", "Quality: Small"},
+        {"CliQualityEstimate",
+         "The video asks for a constant quality: its size is only an estimate from the duration and a usual rate "
+         "for the quality level."},
     };
     return messages;
 }

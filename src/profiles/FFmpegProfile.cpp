@@ -1,6 +1,7 @@
 #include "profiles/FFmpegProfile.h"
 
 #include "media/EntryPoints.h"
+#include "profiles/VideoQuality.h"
 #include "util/IniFile.h"
 
 #include <QString>
@@ -61,6 +62,7 @@ constexpr TNamePair SuccessorEncoders[] = {
     {"libfaac", "aac"},
     {"libfdk_aac", "aac"},
     {"libopenjpeg", "jpeg2000"},
+    {"libsvtav1", "libaom-av1"},
     {"libvo_aacenc", "aac"},
     {"libxvid", "mpeg4"},
 };
@@ -197,6 +199,17 @@ std::string TFFmpegProfile::AvailableEncoder(const std::string& name)
     return name;
 }
 
+bool TFFmpegProfile::OffersVideoQuality(const TProfile& profile)
+{
+    if (profile.IsAudioOnly())
+        return false;
+    TStringList codecs = profile.GetVideoCodecCandidates();
+    codecs.push_back(profile.GetVideoCodec());
+    return std::any_of(codecs.begin(), codecs.end(), [](const std::string& codec) {
+        return TVideoQuality::Supports(AvailableEncoder(EngineName(VideoEncoders, codec)));
+    });
+}
+
 std::string TFFmpegProfile::ContainerFormat(const std::string& format)
 {
     if (TStrUtils::SameText(format, "pspext"))
@@ -264,6 +277,15 @@ void TFFmpegProfile::FillOutputOptions(TOutputOptions& options) const
         options.FrameSize = size;
     if (const int32_t rate = GetVideoBitrate(); rate >= 0)
         options.VideoBitrate = rate;
+    // A constant quality replaces the bit rate where the encoder has one; the
+    // others keep to the profile's rate.
+    if (const TQualityLevel quality = TVideoQuality::Parse(FProfile.VideoQuality());
+        !options.VideoCodec.empty() && TVideoQuality::Supports(options.VideoCodec, quality)) {
+        options.VideoBitrate = -1;
+        if (!options.ExtOptions.empty())
+            options.ExtOptions += '\n';
+        options.ExtOptions += TVideoQuality::EncoderOptions(options.VideoCodec, quality);
+    }
     if (std::string rate = GetFrameRate(); !rate.empty())
         options.FrameRate = rate;
     if (std::string aspect = GetFrameAspectRatio(); !aspect.empty())
@@ -278,6 +300,7 @@ void TFFmpegProfile::FillOutputOptions(TOutputOptions& options) const
     if (const int32_t channels = GetAudioChannels(); channels >= 0)
         options.AudioChannels = channels;
 
+    options.NormalizeLoudness = FProfile.NormalizeLoudness();
     options.DisableVideo = FProfile.IsAudioOnly();
     options.DisableAudio = FProfile.DisableAudio();
 }

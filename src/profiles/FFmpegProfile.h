@@ -48,6 +48,10 @@ public:
     // kind when a retired name has one, else the name unchanged.
     static std::string AvailableEncoder(const std::string& name);
 
+    // True when the profile's video codec or one of its candidates is an
+    // encoder with a constant-quality mode (TVideoQuality).
+    static bool OffersVideoQuality(const TProfile& profile);
+
 private:
     int32_t StreamBitrate(const std::string& text, int streamCount, bool audio, int32_t defaultValue) const;
     // True when nothing but a raw H.263 stream is written: no container format

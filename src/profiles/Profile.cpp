@@ -27,6 +27,8 @@ TStringList WithoutNames(TStringList list, std::initializer_list<const char*> na
 
 const TPublishedPropList& TProfile::PublishedProps() const
 {
+    using TTypInfoUtils::BoolProp;
+    using TTypInfoUtils::StoredWhen;
     using TTypInfoUtils::StringProp;
     // The order is the order of the attributes in a profile file.
     static const TPublishedPropList props = {
@@ -64,6 +66,11 @@ const TPublishedPropList& TProfile::PublishedProps() const
                              &TProfile::SetAudioSampleRateCandidates),
         StringProp<TProfile>("AudioChannelsCandidates", &TProfile::AudioChannelsCandidates,
                              &TProfile::SetAudioChannelsCandidates),
+        StoredWhen<TProfile>(StringProp<TProfile>("VideoQuality", &TProfile::VideoQuality, &TProfile::SetVideoQuality),
+                             [](const TProfile& p) { return !p.FVideoQuality.empty(); }),
+        StoredWhen<TProfile>(BoolProp<TProfile>("NormalizeLoudness", &TProfile::NormalizeLoudness,
+                                                &TProfile::SetNormalizeLoudness),
+                             &TProfile::NormalizeLoudness),
     };
     return props;
 }
@@ -127,6 +134,10 @@ std::string TProfile::ShortName() const
 
 void TProfile::LoadFromFile(const std::string& fileName)
 {
+    // A file without the optional attributes leaves them at their defaults,
+    // not at what this object held before.
+    FVideoQuality.clear();
+    FNormalizeLoudness = false;
     TXmlSerializer::LoadFromFile(*this, fileName);
     TProfileCheck::Check(*this);
     FFilePath = fileName;

@@ -8,8 +8,10 @@
 
 // One named set of output settings: container, extension, video and audio
 // encoder settings, and for each setting the values the user may pick from.
-// The 25 text properties are published in file order; DisableAudio and
-// FilePath live in memory only.
+// The 25 text properties are published in file order, then the optional
+// ones that later versions added: they are written only while set, so that
+// a file without them reads as it always did. DisableAudio and FilePath live
+// in memory only.
 //
 // Three properties are read through accessors that rewrite the stored text
 // (FileExt gains a leading dot, the retired codec names "wmv3x", "wma9x" and
@@ -47,6 +49,11 @@ public:
     const std::string& AudioBitrateCandidates() const { return FAudioBitrateCandidates; }
     const std::string& AudioSampleRateCandidates() const { return FAudioSampleRateCandidates; }
     const std::string& AudioChannelsCandidates() const { return FAudioChannelsCandidates; }
+    // "High", "Medium" or "Small": a constant quality in place of the video
+    // bit rate, for the encoders that have one; empty: the bit rate.
+    const std::string& VideoQuality() const { return FVideoQuality; }
+    // The sound is brought to one loudness (two passes over the source).
+    bool NormalizeLoudness() const { return FNormalizeLoudness; }
 
     void SetSysProfileName(const std::string& value) { FSysProfileName = value; }
     void SetName(const std::string& value) { FName = value; }
@@ -73,6 +80,8 @@ public:
     void SetAudioBitrateCandidates(const std::string& value) { FAudioBitrateCandidates = value; }
     void SetAudioSampleRateCandidates(const std::string& value) { FAudioSampleRateCandidates = value; }
     void SetAudioChannelsCandidates(const std::string& value) { FAudioChannelsCandidates = value; }
+    void SetVideoQuality(const std::string& value) { FVideoQuality = value; }
+    void SetNormalizeLoudness(bool value) { FNormalizeLoudness = value; }
 
     // The rewriting read accessors.
     std::string GetFileExt() const;     // "mp3" -> ".mp3"; ".mp3" and "" unchanged
@@ -140,6 +149,8 @@ private:
     std::string FAudioBitrateCandidates;
     std::string FAudioSampleRateCandidates;
     std::string FAudioChannelsCandidates;
+    std::string FVideoQuality;
+    bool FNormalizeLoudness = false;
 
     bool FDisableAudio = false;
     std::string FFilePath;

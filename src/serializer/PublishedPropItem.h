@@ -38,6 +38,10 @@ struct TPublishedPropItem {
     std::function<std::string(const TPublishedObject&)> GetString;
     std::function<void(TPublishedObject&, const std::string&)> SetString;
     std::function<TPublishedObject*(TPublishedObject&)> GetObject;  // may answer nullptr
+    // Whether the property is written; empty: always. A property added after
+    // files were first written is left out while it holds its default, so
+    // those files and the ones written now read the same.
+    std::function<bool(const TPublishedObject&)> IsStored;
 };
 
 // A class's published properties in declaration order, parent class first.
@@ -156,6 +160,14 @@ TPublishedPropItem ObjectProp(std::string name, Get get)
     item.Name = std::move(name);
     item.Kind = TTypeKind::tkClass;
     item.GetObject = [get](TPublishedObject& o) -> TPublishedObject* { return std::invoke(get, static_cast<T&>(o)); };
+    return item;
+}
+
+// `item`, written only while `stored` answers true for the object.
+template <class T, class Stored>
+TPublishedPropItem StoredWhen(TPublishedPropItem item, Stored stored)
+{
+    item.IsStored = [stored](const TPublishedObject& o) { return std::invoke(stored, static_cast<const T&>(o)); };
     return item;
 }
 

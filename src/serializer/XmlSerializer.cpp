@@ -52,6 +52,8 @@ bool IsAttributeKind(TTypeKind kind)
 void WriteObject(pugi::xml_node element, const TPublishedObject& object)
 {
     for (const TPublishedPropItem& prop : object.PublishedProps()) {
+        if (prop.IsStored && !prop.IsStored(object))
+            continue;
         if (IsAttributeKind(prop.Kind)) {
             element.append_attribute(prop.Name.c_str()).set_value(PropertyText(prop, object).c_str());
         } else if (prop.Kind == TTypeKind::tkClass) {

@@ -397,6 +397,33 @@ TEST_F(ConvertCommandTest, ADryRunSaysWhatWouldHappenAndWritesNothing)
     EXPECT_EQ(askedFolder, blocked);
 }
 
+TEST_F(ConvertCommandTest, ADryRunSaysThatAQualityBasedSizeIsAnEstimate)
+{
+    const std::string video = Source("av.mp4", "a.mp4");  // 2 s of 320x240
+    std::string text = TempFolder::Read(program.Path() + "Profiles/MP4.xml");
+    const auto withLevel = [&](const char* level) {
+        std::string leveled = text;
+        leveled.insert(leveled.find("></TProfile>"), std::string(" VideoQuality=\"") + level + "\"");
+        return in.Write(std::string(level) + ".xml", leveled);
+    };
+    const std::string note = "The video asks for a constant quality: its size is only an estimate";
+    // The level's rate for 320x240 (1/3 of 640x360, to the power 0.75) and
+    // the profile's 128 kbit/s for 2 s: 0.26 MB at High, 0.09 MB at Small.
+    const std::pair<std::string, std::string> cases[] = {
+        {withLevel("High"), "Estimated output size: 0.3 MB"},
+        {withLevel("Small"), "Estimated output size: 0.1 MB"},
+    };
+    for (const auto& [profile, estimate] : cases) {
+        const TResult result = Convert({"--dry-run", "--profile", profile, "--output", out.Path(), video});
+        EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+        EXPECT_NE(result.Out.find(estimate), std::string::npos) << result.Out;
+        EXPECT_NE(result.Out.find(note), std::string::npos) << result.Out;
+    }
+    const TResult byRate = Convert({"--dry-run", "--profile", "MP4 Video (H.264 + AAC) (.mp4)", "--output",
+                                    out.Path(), video});
+    EXPECT_EQ(byRate.Out.find(note), std::string::npos) << byRate.Out;
+}
+
 TEST_F(ConvertCommandTest, JsonLinesFollowEveryFileToTheSummary)
 {
     const std::string wav = Source("tone.wav", "a.wav");

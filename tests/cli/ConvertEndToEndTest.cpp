@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,7 +68,7 @@ std::string LongSource()
 // user profiles start fresh, and English messages.
 class TCli {
 public:
-    QProcess* Start(const std::vector<std::string>& args)
+    QProcess* Start(const std::vector<std::string>& args, const char* command = "convert")
     {
         auto* process = new QProcess;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -79,7 +81,7 @@ public:
         environment.insert("LSAN_OPTIONS", (leaks.isEmpty() ? "" : leaks + ":") +
                                                "suppressions=" CONVOY_SOURCE_DIR "/tests/cli/lsan-suppressions.txt");
         process->setProcessEnvironment(environment);
-        QStringList arguments{"convert"};
+        QStringList arguments{command};
         for (const std::string& arg : args)
             arguments << QString::fromStdString(arg);
         process->start(CONVOY_PROGRAM_DIR "/convoy-cli", arguments);
@@ -126,6 +128,7 @@ const TProfileCase ProfileCases[] = {
     {"MOV.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
     {"MP2.xml", "mp3", "", "mp2", ""},
     {"MP3.xml", "mp3", "", "mp3", ""},
+    {"MP4-AV1.xml", "mov,mp4,m4a,3gp,3g2,mj2", "av1", "aac", ""},
     {"MP4-HEVC.xml", "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "aac", ""},
     {"MP4.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
     {"OGG.xml", "ogg", "", "vorbis", ""},
@@ -140,6 +143,7 @@ const TProfileCase ProfileCases[] = {
     {"WAV.xml", "wav", "", "pcm_s16le", ""},
     {"WMA.xml", "asf", "", "wmav2", ""},
     {"WMV.xml", "asf", "wmv2", "wmav2", ""},
+    {"WebM-AV1.xml", "matroska,webm", "av1", "opus", ""},
     {"WebM-VP8.xml", "matroska,webm", "vp8", "vorbis", ""},
     {"WebM.xml", "matroska,webm", "vp9", "opus", ""},
 };
@@ -213,6 +217,54 @@ TCliRun StopWhenUnderWay(QProcess* process, int signal, const std::function<void
 }
 
 }  // namespace
+
+TEST(ConvertEndToEnd, TheProfileListNamesTheAV1Profiles)
+{
+    TCli cli;
+    const TCliRun run = TCli::Finish(cli.Start({}, "profiles"));
+    EXPECT_EQ(run.ExitCode, 0);
+    for (const char* name : {"\nWebM Video (AV1 + Opus) (.webm)\n", "\nMP4 Video (AV1 + AAC) (.mp4)\n"})
+        EXPECT_NE(run.Out.find(name), std::string::npos) << name << " is not in\n" << run.Out;
+}
+
+// The shipped Matroska profile with another video encoder and a quality level.
+std::string QualityProfile(const TempFolder& folder, const std::string& codec, const char* level)
+{
+    std::string text = TempFolder::Read(CONVOY_PROGRAM_DIR "/Profiles/MKV.xml");
+    const std::string codecAttr = "VideoCodec=\"h264\"";
+    text.replace(text.find(codecAttr), codecAttr.size(), "VideoCodec=\"" + codec + "\"");
+    text.insert(text.find("></TProfile>"), std::string(" VideoQuality=\"") + level + "\"");
+    return folder.Write(codec + "-" + level + ".xml", text);
+}
+
+TEST(ConvertEndToEnd, EachQualityLevelOfEachEncoderGivesAReadableFileThatShrinksToSmall)
+{
+    // Few small pictures: the AV1 encoders are slow.
+    const std::string source = Fixture("quality.mp4", {"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=10:duration=1",
+                                                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const std::pair<const char*, const char*> encoders[] = {
+        {"h264", "h264"}, {"libx265", "hevc"}, {"libvpx-vp9", "vp9"}, {"libsvtav1", "av1"}, {"libaom-av1", "av1"}};
+    const char* const levels[] = {"High", "Medium", "Small"};
+    TempFolder profiles, out;
+    TCli cli;
+    for (const auto& [codec, decoded] : encoders) {
+        uintmax_t larger = UINTMAX_MAX;
+        for (const char* level : levels) {
+            const std::string folder = out.Path() + codec + "-" + level;
+            const TCliRun run = cli.Run({"--profile", QualityProfile(profiles, codec, level), "--output", folder,
+                                         "--verify", source});
+            SCOPED_TRACE(std::string(codec) + " " + level + "\n" + run.Out + run.Err);
+            ASSERT_EQ(run.ExitCode, 0);
+            const std::string output = folder + "/quality.mkv";
+            const QJsonArray streams = MediaFixtures::FFprobe(output)["streams"].toArray();
+            ASSERT_EQ(streams.size(), 1);
+            EXPECT_EQ(streams[0].toObject()["codec_name"].toString().toStdString(), decoded);
+            const uintmax_t size = fs::file_size(output);
+            EXPECT_LT(size, larger);
+            larger = size;
+        }
+    }
+}
 
 TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TSourceFacts Source(bool audio, bool video)
@@ -99,4 +101,44 @@ TEST(OutputSizeEstimate, RatesTimesDurationAndLosslessAudioAsItsSamples)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(EstimateOutputSize(c.Options, c.Source), c.Expected) << c.Title;
+}
+
+TEST(OutputSizeEstimate, AQualityLevelCountsItsUsualRateForThePictureArea)
+{
+    TOutputOptions x264;
+    x264.VideoCodec = "libx264";
+    x264.AudioCodec = "aac";
+    x264.AudioBitrate = 128000;
+    TSourceFacts source = Source(true, true);
+    source.Width = 640;
+    source.Height = 360;
+    TOutputOptions scaled = x264;
+    scaled.FrameSize = "1280x720";  // four times the area: 4^0.75 times the rate
+    TOutputOptions mpeg4 = x264;
+    mpeg4.VideoCodec = "mpeg4";
+    mpeg4.VideoBitrate = 800000;
+    TSourceFacts silentPicture = Source(false, false);
+
+    struct TCase {
+        const char* Title;
+        const TOutputOptions& Options;
+        const TSourceFacts& Source;
+        TQualityLevel Level;
+        bool QualityBased;
+        int64_t Expected;
+    };
+    const TCase cases[] = {
+        {"the source's picture", x264, source, TQualityLevel::High, true, Sized(2000000 + 128000)},
+        {"the level's rate", x264, source, TQualityLevel::Small, true, Sized(500000 + 128000)},
+        {"the frame size asked for", scaled, source, TQualityLevel::Medium, true,
+         Sized(std::llround(1000000 * std::pow(4.0, 0.75)) + 128000)},
+        {"an encoder without a quality mode keeps its rate", mpeg4, source, TQualityLevel::High, false,
+         Sized(800000 + 128000)},
+        {"no level", x264, source, TQualityLevel::None, false, Sized(2500000 + 128000)},
+        {"no video", x264, silentPicture, TQualityLevel::High, false, 4096},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(IsQualityBased(c.Options, c.Source, c.Level), c.QualityBased) << c.Title;
+        EXPECT_EQ(EstimateOutputSize(c.Options, c.Source, c.Level), c.Expected) << c.Title;
+    }
 }

@@ -91,6 +91,10 @@ std::vector<TOptionCase> OptionCases()
              EXPECT_TRUE(e.Logged(elWarning, WarnLowBitrate));
          }},
         {"b=64000", "", [](auto& e) { EXPECT_TRUE(e.Lines.empty()); }},
+        {"vb=0", "", [](auto& e) {  // no target rate: constant quality
+             EXPECT_EQ(e.GenericOptions().CodecOptions(AVMEDIA_TYPE_VIDEO)->bit_rate, 0);
+             EXPECT_TRUE(e.Lines.empty());
+         }},
         {"ab=96000", "", [](auto& e) {
              EXPECT_EQ(e.GenericOptions().CodecOptions(AVMEDIA_TYPE_AUDIO)->bit_rate, 96000);
              EXPECT_NE(e.GenericOptions().CodecOptions(AVMEDIA_TYPE_VIDEO)->bit_rate, 96000);

@@ -224,6 +224,22 @@ std::vector<TMappingCase> MappingCases()
          false,
          {.FileFormat = "ogg", .AudioCodec = "libvorbis", .AudioSampleRate = 22050, .AudioBitrate = 64000,
           .VideoCodec = "libtheora", .VideoBitrate = 200000}},
+        {"a quality level takes the place of the bit rate", "clip.mp4",
+         {{"VideoCodec", "h264"}, {"VideoBitrate", "1500"}, {"VideoQuality", "high"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libx264", .VideoPreset = "libx264-default",
+          .ExtOptions = "crf=20\nvb=0"}},
+        {"each encoder has its own scale", "clip.mp4",
+         {{"VideoCodec", "libvpx-vp9"}, {"VideoBitrate", "auto"}, {"VideoQuality", "Small"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libvpx-vp9", .ExtOptions = "crf=42\nvb=0"}},
+        {"the dv target keeps its options beside the level's", "clip.mp4",
+         {{"SName", "DV"}, {"VideoCodec", "libx265"}, {"VideoQuality", "Medium"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libx265", .ExtOptions = "target=dv\ncrf=26\nvb=0"}},
+        {"an encoder without a quality mode keeps the bit rate", "clip.mp4",
+         {{"VideoCodec", "mpeg4"}, {"VideoBitrate", "800"}, {"VideoQuality", "High"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "mpeg4", .VideoBitrate = 800000}},
+        {"a level the program does not know is no level", "clip.mp4",
+         {{"VideoCodec", "libsvtav1"}, {"VideoBitrate", "800"}, {"VideoQuality", "Best"}}, false,
+         {.AudioSampleRate = 22050, .VideoCodec = "libsvtav1", .VideoBitrate = 800000}},
     };
 }
 
@@ -291,10 +307,19 @@ bool HasEncoder(const std::string& name)
     return AVCodecLib.avcodec_find_encoder_by_name(name.c_str()) != nullptr;
 }
 
+TEST_F(FFmpegProfileTest, LoudnessNormalisationReachesTheRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("tone.mp3"));
+    auto profile = MakeProfile(AudioOnlyMP3);
+    EXPECT_FALSE(Map(*profile).NormalizeLoudness);
+    profile->SetNormalizeLoudness(true);
+    EXPECT_TRUE(Map(*profile).NormalizeLoudness);
+}
+
 TEST_F(FFmpegProfileTest, AMissingEncoderGivesWayToItsSuccessorOnly)
 {
     // The successor is asked for only when the named encoder is missing.
-    for (const char* name : {"libfaac", "libvo_aacenc", "libfdk_aac", "libxvid", "libopenjpeg"}) {
+    for (const char* name : {"libfaac", "libvo_aacenc", "libfdk_aac", "libxvid", "libopenjpeg", "libsvtav1"}) {
         const std::string got = TFFmpegProfile::AvailableEncoder(name);
         if (HasEncoder(name))
             EXPECT_EQ(got, name);
@@ -376,7 +401,7 @@ TEST_F(FFmpegProfileTest, EveryShippedProfileMapsToEncodersAndAContainerTheLibra
 {
     TProfileList library;
     library.LoadFromFolder(CONVOY_SOURCE_DIR "/data/Profiles", true);
-    ASSERT_EQ(library.Count(), 28);
+    ASSERT_EQ(library.Count(), 30);
 
     for (const char* source : {"clip.mp4", "tone.mp3"}) {
         ASSERT_NO_FATAL_FAILURE(Open(source));

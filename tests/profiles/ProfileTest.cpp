@@ -7,9 +7,16 @@
 TEST(Profile, NewProfileIsEmptySystemAndAudioOnly)
 {
     TProfile profile;
-    for (const TPublishedPropItem& prop : profile.PublishedProps())
-        EXPECT_EQ(prop.GetString(profile), "") << prop.Name;
-    EXPECT_EQ(profile.PublishedProps().size(), 25u);
+    for (const TPublishedPropItem& prop : profile.PublishedProps()) {
+        if (prop.Kind == TTypeKind::tkString)
+            EXPECT_EQ(prop.GetString(profile), "") << prop.Name;
+        else
+            EXPECT_EQ(prop.GetOrdinal(profile), 0) << prop.Name;
+    }
+    // The 25 that every file has, then the optional ones of later versions.
+    EXPECT_EQ(profile.PublishedProps().size(), 27u);
+    EXPECT_EQ(profile.PublishedProps()[25].Name, "VideoQuality");
+    EXPECT_EQ(profile.PublishedProps()[26].Name, "NormalizeLoudness");
     EXPECT_FALSE(profile.DisableAudio());
     EXPECT_EQ(profile.FilePath(), "");
     EXPECT_TRUE(profile.IsSystemProfile());

@@ -78,12 +78,19 @@ TEST(ProfileXml, AttributeOrderDoesNotMatter)
 {
     TProfile original;
     int n = 0;
-    for (const TPublishedPropItem& prop : original.PublishedProps())
-        prop.SetString(original, prop.Name == "FileExt" ? ".ext" : "value " + std::to_string(++n));
+    for (const TPublishedPropItem& prop : original.PublishedProps()) {
+        if (prop.Kind == TTypeKind::tkString)
+            prop.SetString(original, prop.Name == "FileExt" ? ".ext" : "value " + std::to_string(++n));
+        else
+            prop.SetOrdinal(original, prop.MaxOrdinal);
+    }
 
     std::string reversed;
-    for (const TPublishedPropItem& prop : original.PublishedProps())
-        reversed = " " + prop.Name + "=\"" + prop.GetString(original) + "\"" + reversed;
+    for (const TPublishedPropItem& prop : original.PublishedProps()) {
+        const std::string value =
+            prop.Kind == TTypeKind::tkString ? prop.GetString(original) : std::to_string(prop.GetOrdinal(original));
+        reversed = " " + prop.Name + "=\"" + value + "\"" + reversed;
+    }
     TProfile back;
     TXmlSerializer::LoadFromString(back, "<TProfile Unknown=\"1\"" + reversed + "><Name>x</Name></TProfile>");
     EXPECT_EQ(TXmlSerializer::SaveToString(back), TXmlSerializer::SaveToString(original));
@@ -150,4 +157,49 @@ TEST(ProfileXml, WholeLibraryRoundTrips)
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.Items(0)->Name(), "One");
     EXPECT_EQ(back.Items(1)->Name(), "Two");
+}
+
+TEST(ProfileXml, AQualityLevelAndLoudnessAreWrittenOnlyWhenSetAndLoadBack)
+{
+    TempFolder dir;
+    TProfile profile;
+    profile.SetName("Q");
+    profile.SetVideoBitrate("1500");
+    profile.SetVideoQuality("Small");
+    profile.SaveToFile(dir.Path() + "q.xml");
+    std::string expected = ProfileText({{"Name", "Q"}, {"VideoBitrate", "1500"}});
+    expected.insert(expected.find("></TProfile>"), " VideoQuality=\"Small\"");
+    EXPECT_EQ(TempFolder::Read(dir.Path() + "q.xml"), expected);
+
+    TProfile back;
+    back.LoadFromFile(dir.Path() + "q.xml");
+    EXPECT_EQ(back.VideoQuality(), "Small");
+    EXPECT_EQ(back.VideoBitrate(), "1500");
+    EXPECT_EQ(back.Clone()->VideoQuality(), "Small");
+
+    // Loudness normalisation likewise, after it.
+    back.SetNormalizeLoudness(true);
+    back.SaveToFile(dir.Path() + "loud.xml");
+    expected.insert(expected.find("></TProfile>"), " NormalizeLoudness=\"1\"");
+    EXPECT_EQ(TempFolder::Read(dir.Path() + "loud.xml"), expected);
+    TProfile loud;
+    loud.LoadFromFile(dir.Path() + "loud.xml");
+    EXPECT_TRUE(loud.NormalizeLoudness());
+
+    // A file of before has neither, whatever the object held.
+    loud.LoadFromFile(dir.Write("old.xml", ProfileText({{"Name", "Old"}})));
+    EXPECT_EQ(loud.VideoQuality(), "");
+    EXPECT_FALSE(loud.NormalizeLoudness());
+}
+
+TEST(ProfileXml, ShippedProfilesWriteBackByteForByte)
+{
+    const TStringList files = TFileUtils::FindFiles(CONVOY_SOURCE_DIR "/data/Profiles/", "*.xml");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        TProfile profile;
+        profile.LoadFromFile(file);
+        EXPECT_EQ(TXmlSerializer::SaveToString(profile), TempFolder::Read(file));
+    }
 }

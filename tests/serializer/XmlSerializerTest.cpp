@@ -149,3 +149,32 @@ TEST(XmlSerializer, ValuesThatDoNotConvertRaiseAndKeepEarlierValues)
     TSample sample;
     EXPECT_THROW(TXmlSerializer::LoadFromString(sample, "<X Count=\"4294967296\"/>"), EConvertError);
 }
+
+TEST(XmlSerializer, APropertyStoredOnlyWhenAskedIsLeftOutOtherwise)
+{
+    struct TOptional : public TPublishedObject {
+        std::string ClassName() const override { return "TOptional"; }
+        const TPublishedPropList& PublishedProps() const override
+        {
+            using namespace TTypInfoUtils;
+            static const TPublishedPropList props = {
+                StringProp<TOptional>("A", [](const TOptional& o) { return o.A; },
+                                      [](TOptional& o, const std::string& v) { o.A = v; }),
+                StoredWhen<TOptional>(StringProp<TOptional>("B", [](const TOptional& o) { return o.B; },
+                                                            [](TOptional& o, const std::string& v) { o.B = v; }),
+                                      [](const TOptional& o) { return !o.B.empty(); }),
+            };
+            return props;
+        }
+        std::string A, B;
+    };
+    TOptional object;
+    EXPECT_EQ(TXmlSerializer::SaveToString(object),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TOptional A=\"\"></TOptional>\r\n");
+    object.B = "b";
+    const std::string text = TXmlSerializer::SaveToString(object);
+    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TOptional A=\"\" B=\"b\"></TOptional>\r\n");
+    TOptional back;
+    TXmlSerializer::LoadFromString(back, text);
+    EXPECT_EQ(back.B, "b");
+}

@@ -1,6 +1,11 @@
 #include "gui/profiles/ProfileSettingRows.h"
 
+#include "i18n/OvxMessages.h"
+#include "profiles/FFmpegProfile.h"
+#include "profiles/VideoQuality.h"
+
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -62,6 +67,46 @@ bool OffersAStandard(const TProfile& profile)
     return !profile.IsAudioOnly() && !profile.NormType().empty() && !profile.NormTypeCandidates().empty();
 }
 
+// The video rate box offers the quality levels after the rates, in the
+// language shown. A picked level keeps the profile's bit rate, which the
+// encoders without a quality mode still use.
+constexpr std::pair<TQualityLevel, const char*> QualityCaptions[] = {
+    {TQualityLevel::High, "QualityHigh"}, {TQualityLevel::Medium, "QualityMedium"}, {TQualityLevel::Small, "QualitySmall"}};
+
+std::string QualityCaption(const char* key)
+{
+    return TOvxRSStore::Instance().Get(key);
+}
+
+std::string VideoRate(const TProfile& profile)
+{
+    const TQualityLevel level = TVideoQuality::Parse(profile.VideoQuality());
+    for (const auto& [shown, key] : QualityCaptions)
+        if (shown == level)
+            return QualityCaption(key);
+    return profile.VideoBitrate();
+}
+
+void SetVideoRate(TProfile& profile, const std::string& text)
+{
+    for (const auto& [level, key] : QualityCaptions)
+        if (text == QualityCaption(key)) {
+            profile.SetVideoQuality(TVideoQuality::StoredName(level));
+            return;
+        }
+    profile.SetVideoQuality({});
+    profile.SetVideoBitrate(text);
+}
+
+TStringList VideoRateCandidates(const TProfile& profile)
+{
+    TStringList candidates = profile.GetVideoBitrateCandidates();
+    if (TFFmpegProfile::OffersVideoQuality(profile))
+        for (const auto& caption : QualityCaptions)
+            candidates.push_back(QualityCaption(caption.second));
+    return candidates;
+}
+
 }  // namespace
 
 const std::vector<TProfileSettingRow>& ProfileSettingRows()
@@ -73,8 +118,8 @@ const std::vector<TProfileSettingRow>& ProfileSettingRows()
                &P::GetVideoCodecCandidates),
         Choice(Video, "lblVideoSize", "Video Size:", "cbVideoSize", &P::FrameSize, &P::SetFrameSize,
                &P::GetFrameSizeCandidates),
-        Choice(Video, "lblVideoBitrate", "Bit Rate (kbps):", "cbVideoBitrate", &P::VideoBitrate,
-               &P::SetVideoBitrate, &P::GetVideoBitrateCandidates),
+        Choice(Video, "lblVideoBitrate", "Bit Rate (kbps):", "cbVideoBitrate", VideoRate, SetVideoRate,
+               VideoRateCandidates),
         Choice(Video, "lblFrameRate", "Frame Rate (fps):", "cbFrameRate", &P::FrameRate, &P::SetFrameRate,
                &P::GetFrameRateCandidates),
         Choice(Video, "lblAspectRatio", "Aspect Ratio:", "cbAspectRatio", &P::FrameAspectRatio,
@@ -93,6 +138,7 @@ const std::vector<TProfileSettingRow>& ProfileSettingRows()
                &P::GetAudioChannelsCandidates),
         EnabledOnlyFor(Switch(Audio, "cbDisableAudio", "Disable Audio", &P::DisableAudio, &P::SetDisableAudio),
                        HasVideo),
+        Switch(Audio, "cbNormalizeLoudness", "Normalize loudness", &P::NormalizeLoudness, &P::SetNormalizeLoudness),
     };
     return rows;
 }

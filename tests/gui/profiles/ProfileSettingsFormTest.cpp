@@ -153,6 +153,7 @@ TEST_F(ProfileSettingsForm, ControlsCaptionsAndPlaces)
             {"lblSampleRate", "Sample Rate (Hz):"},
             {"lblChannels", "Channels:"},
             {"cbDisableAudio", "Disable Audio"},
+            {"cbNormalizeLoudness", "Normalize loudness"},
             {"btnOK", "OK"},
             {"btnCancel", "Cancel"},
             {"actSave", "Save"},
@@ -186,7 +187,7 @@ TEST_F(ProfileSettingsForm, ControlsCaptionsAndPlaces)
         EXPECT_EQ(d.Control("btnAction")->geometry(), QRect(280, 10, 89, 25));
         EXPECT_EQ(d.Control("gbVideo")->geometry().topLeft(), QPoint(20, 44));
         EXPECT_EQ(d.Control("gbVideo")->width(), 349);
-        EXPECT_EQ(d.Control("gbAudio")->size(), QSize(349, 161));
+        EXPECT_EQ(d.Control("gbAudio")->size(), QSize(349, 188));
         const char* const audioRows[][2] = {{"lblAudioCodec", "cbAudioCodec"},
                                             {"lblAudioBitrate", "cbAudioBitrate"},
                                             {"lblSampleRate", "cbSampleRate"},
@@ -197,6 +198,7 @@ TEST_F(ProfileSettingsForm, ControlsCaptionsAndPlaces)
             EXPECT_EQ(d.Control(audioRows[row][1])->width(), 169);
         }
         EXPECT_GT(d.Control("cbDisableAudio")->y(), d.Control("cbChannels")->geometry().bottom());
+        EXPECT_EQ(d.Control("cbNormalizeLoudness")->y() - d.Control("cbDisableAudio")->y(), 28);
         EXPECT_EQ(d.Control("btnOK")->width(), 89);
         EXPECT_TRUE(d.Find<QPushButton>("btnOK")->isDefault());
     });
@@ -212,10 +214,10 @@ TEST_F(ProfileSettingsForm, StandardRowAndLayoutFollowTheProfile)
     // Video ends one row below its last box plus 4; Audio 8 below it; the
     // buttons 20 below Audio; the window 20 below the buttons.
     const TCase cases[] = {
-        {"MPEG-1 VCD (.mpg)", true, 188, 240, 421, 466},
-        {"AVI (.avi)", false, 160, 212, 393, 438},
-        {"MP3 (.mp3)", false, 160, 212, 393, 438},
-        {"MPEG-1 VCD (.mpg)", true, 188, 240, 421, 466},
+        {"MPEG-1 VCD (.mpg)", true, 188, 240, 448, 493},
+        {"AVI (.avi)", false, 160, 212, 420, 465},
+        {"MP3 (.mp3)", false, 160, 212, 420, 465},
+        {"MPEG-1 VCD (.mpg)", true, 188, 240, 448, 493},
     };
     Run(vcd, [&](const TDialogDriver& d) {
         for (const TCase& c : cases) {
@@ -804,4 +806,75 @@ TEST_F(ProfileSettingsForm, GermanDialogIsTranslated)
     EXPECT_EQ(dialogs->Messages[0].Text, "Möchten Sie 'Mine' wirklich löschen?");
     ASSERT_EQ(names.Questions.size(), 1u);
     EXPECT_EQ(names.Questions[0].Caption, "Profil speichern unter");
+}
+
+// A video profile whose encoder has a constant-quality mode; its other
+// candidate has none.
+const char* const MkvProfile =
+    R"(Name="MKV" FileExt="mkv" VideoCodec="h264" VideoCodecCandidates="h264,mpeg4" FrameSize="auto" )"
+    R"(FrameSizeCandidates="auto" VideoBitrate="1500" VideoBitrateCandidates="auto,1500" FrameRate="auto" )"
+    R"(FrameRateCandidates="auto" FrameAspectRatio="auto" FrameAspectRatioCandidates="auto" AudioCodec="aac" )"
+    R"(AudioCodecCandidates="aac" AudioBitrate="128" AudioBitrateCandidates="128" AudioSampleRate="auto" )"
+    R"(AudioSampleRateCandidates="auto" AudioChannels="auto" AudioChannelsCandidates="auto")";
+
+TEST_F(ProfileSettingsForm, TheVideoRateBoxOffersQualityLevelsBesideTheRates)
+{
+    TProfile* mkv = AddSystemProfile(MkvProfile, "MKV.xml");
+    names.Answers = {"Small MKV"};
+    const TOutcome outcome = Run(mkv, [&](const TDialogDriver& d) {
+        EXPECT_EQ(d.Items("cbVideoBitrate"),
+                  QStringList({"auto", "1500", "Quality: High", "Quality: Medium", "Quality: Small"}));
+        d.Pick("cbVideoBitrate", "Quality: Small");
+        d.Run("actSaveAs");
+        d.Click("btnOK");
+    });
+    ASSERT_TRUE(outcome.Result);
+    // Saved with the level, which loads back; the bit rate stays for the
+    // encoders without a quality mode.
+    const std::unique_ptr<TProfile> saved = Reload(outcome.Profile->FilePath());
+    EXPECT_EQ(saved->VideoQuality(), "Small");
+    EXPECT_EQ(saved->VideoBitrate(), "1500");
+    EXPECT_EQ(mkv->VideoQuality(), "");  // the system profile is untouched
+
+    // Shown again with its level; a rate picked ends it.
+    Run(outcome.Profile, [&](const TDialogDriver& d) {
+        EXPECT_EQ(d.Combo("cbVideoBitrate")->currentText(), "Quality: Small");
+        d.Pick("cbVideoBitrate", "auto");
+        d.Click("btnOK");
+    });
+    EXPECT_EQ(outcome.Profile->VideoQuality(), "");
+    EXPECT_EQ(outcome.Profile->VideoBitrate(), "auto");
+
+    // Encoders without a quality mode are offered rates only.
+    Run(avi, [&](const TDialogDriver& d) { EXPECT_EQ(d.Items("cbVideoBitrate"), QStringList({"1000", "800", "1000"})); });
+
+    environment.UseLanguage("German.lng");
+    Run(mkv, [&](const TDialogDriver& d) {
+        EXPECT_EQ(d.Items("cbVideoBitrate"),
+                  QStringList({"auto", "1500", "Qualität: Hoch", "Qualität: Mittel", "Qualität: Klein"}));
+        d.Pick("cbVideoBitrate", "Qualität: Hoch");
+        d.Click("btnOK");
+    });
+    EXPECT_EQ(mkv->VideoQuality(), "High");
+}
+
+TEST_F(ProfileSettingsForm, NormalizeLoudnessIsOffUntilTickedAndThenStored)
+{
+    names.Answers = {"Even MP3"};
+    const TOutcome outcome = Run(mp3, [&](const TDialogDriver& d) {
+        auto* box = d.Find<QCheckBox>("cbNormalizeLoudness");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Normalize loudness");
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->isChecked());
+        box->setChecked(true);
+        d.Run("actSaveAs");
+        d.Click("btnOK");
+    });
+    ASSERT_TRUE(outcome.Result);
+    EXPECT_TRUE(Reload(outcome.Profile->FilePath())->NormalizeLoudness());
+    EXPECT_FALSE(mp3->NormalizeLoudness());
+    Run(outcome.Profile, [&](const TDialogDriver& d) {
+        EXPECT_TRUE(d.Find<QCheckBox>("cbNormalizeLoudness")->isChecked());
+    });
 }
