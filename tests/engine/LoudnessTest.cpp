@@ -11,8 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,6 +23,23 @@ struct TMeasured {
     double TruePeak = 0;    // dBFS
 };
 
+// The number after `label` in `text`, followed by `unit` (std::regex is kept
+// out: GCC 12 warns inside <regex> in the sanitizer build).
+bool FigureAfter(const std::string& text, const std::string& label, const std::string& unit, double& figure)
+{
+    const size_t at = text.find(label);
+    if (at == std::string::npos)
+        return false;
+    const char* start = text.c_str() + at + label.size();
+    char* end = nullptr;
+    figure = std::strtod(start, &end);
+    if (end == start)
+        return false;
+    while (*end == ' ')
+        ++end;
+    return std::string_view(end).substr(0, unit.size()) == unit;
+}
+
 // The summary of the ffmpeg tool's ebur128 filter.
 TMeasured Measure(const std::string& file)
 {
@@ -30,15 +48,15 @@ TMeasured Measure(const std::string& file)
                            "null", "-"});
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     TMeasured measured;
-    std::smatch match;
-    const std::string summary = run.Errors.substr(run.Errors.rfind("Summary:"));
-    if (std::regex_search(summary, match, std::regex(R"(I:\s+(-?[0-9.]+) LUFS)")))
-        measured.Integrated = std::stod(match[1]);
-    else
+    const size_t at = run.Errors.rfind("Summary:");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no summary in\n" << run.Errors;
+        return measured;
+    }
+    const std::string summary = run.Errors.substr(at);
+    if (!FigureAfter(summary, "I:", "LUFS", measured.Integrated))
         ADD_FAILURE() << "no integrated loudness in\n" << summary;
-    if (std::regex_search(summary, match, std::regex(R"(Peak:\s+(-?[0-9.]+) dBFS)")))
-        measured.TruePeak = std::stod(match[1]);
-    else
+    if (!FigureAfter(summary, "Peak:", "dBFS", measured.TruePeak))
         ADD_FAILURE() << "no true peak in\n" << summary;
     return measured;
 }
