@@ -125,8 +125,6 @@ void TAudioPath::Push(const AVFrame* frame, double syncIpts, bool& isStart, int6
         FailResample(frame);
     if (FSettings.AudioSyncMethod == 0)
         KeepSourceTiming(std::llround(syncIpts * encoder->sample_rate), queued, count, drop, silence);
-    if (AVUtilLib.av_audio_fifo_realloc(FFifo.get(), queued + silence + count) < 0)
-        throw FFmpegException("av_fifo_realloc2() failed");
     Queue(converted.get(), count, drop, silence);
 }
 
@@ -208,6 +206,14 @@ void TAudioPath::Sync(double syncIpts, int capacity, int queued, bool& isStart, 
     }
 }
 
+void TAudioPath::Write(void** planes, int samples)
+{
+    // The queue grows as it is written; a resampler that holds back all of
+    // a short frame gives nothing to write.
+    if (samples > 0 && AVUtilLib.av_audio_fifo_write(FFifo.get(), planes, samples) < samples)
+        throw FFmpegException("av_audio_fifo_write() failed");
+}
+
 void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silence)
 {
     const AVCodecContext* encoder = FEncoder;
@@ -215,7 +221,7 @@ void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silenc
     if (silence > 0) {
         const TFramePtr quiet = NewAudioFrame(encoder, silence);
         AVUtilLib.av_samples_set_silence(quiet->extended_data, 0, silence, channels, encoder->sample_fmt);
-        AVUtilLib.av_audio_fifo_write(FFifo.get(), reinterpret_cast<void**>(quiet->extended_data), silence);
+        Write(reinterpret_cast<void**>(quiet->extended_data), silence);
     }
     drop = std::min(drop, count);
     if (count <= drop)
@@ -226,7 +232,7 @@ void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silenc
     std::vector<void*> planes;
     for (int p = 0; p < (planar ? channels : 1); ++p)
         planes.push_back(converted->extended_data[p] + static_cast<ptrdiff_t>(drop) * step);
-    AVUtilLib.av_audio_fifo_write(FFifo.get(), planes.data(), count - drop);
+    Write(planes.data(), count - drop);
 }
 
 TFramePtr TAudioPath::TakeFrame(bool flushing)
@@ -248,7 +254,8 @@ TFramePtr TAudioPath::TakeFrame(bool flushing)
     if (padded > take)
         AVUtilLib.av_samples_set_silence(frame->extended_data, take, padded - take, encoder->ch_layout.nb_channels,
                                          encoder->sample_fmt);
-    AVUtilLib.av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(frame->extended_data), take);
+    if (AVUtilLib.av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(frame->extended_data), take) < take)
+        throw FFmpegException("av_audio_fifo_read() failed");
     frame->pts = FNextFramePts;
     FNextFramePts += padded;
     return frame;

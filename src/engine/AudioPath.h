@@ -50,6 +50,7 @@ private:
     // the next `count` converted samples belong, in samples.
     void KeepSourceTiming(int64_t position, int queued, int count, int& drop, int& silence);
     void Queue(const AVFrame* converted, int count, int drop, int silence);
+    void Write(void** planes, int samples);
     [[noreturn]] void FailResample(const AVFrame* frame) const;
 
     const TFFmpegSettings& FSettings;

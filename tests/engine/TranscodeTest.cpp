@@ -41,6 +41,13 @@ std::string StereoMkv()
     return MediaFixture("small.mkv", {"-i", QString::fromStdString(SmallMp4()), "-c", "copy"});
 }
 
+// Mono MP3: its first frame holds only the samples after the encoder's delay.
+std::string MonoMp3()
+{
+    return MediaFixture("mono.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a",
+                                     "libmp3lame"});
+}
+
 const TConversionCase ConversionCases[] = {
     {"WavToMp3", StereoWav, "out.mp3", "acodec=libmp3lame\nab=128000", "", "mp3", 44100, 2, nullptr, 3.0},
     {"WavToAacM4a", StereoWav, "out.m4a", "acodec=aac\nar=48000\nac=1", "", "aac", 48000, 1, nullptr, 3.0},
@@ -53,6 +60,12 @@ const TConversionCase ConversionCases[] = {
     {"AudioOnlyWithVideoCodec", StereoWav, "audio.mp4", "vcodec=libx264\nacodec=aac", "", "aac", 44100, 2, nullptr,
      3.0},
     {"RecordingTime", StereoWav, "short.wav", "t=1", "", "pcm_s16le", 44100, 2, nullptr, 1.0},
+    // Halving the rate, the resampler holds back all of the short first frame.
+    {"Mp3To3gpAtHalfRate", MonoMp3, "half.3gp", "vcodec=h263\nacodec=aac\nar=22050\nac=1\nab=64000", "", "aac",
+     22050, 1, nullptr, 2.0},
+    {"Mp3WithCoverTo3gpAtHalfRate", Mp3WithCover, "cover.3gp", "vcodec=h263\nacodec=aac\nar=22050\nac=1", "",
+     "aac", 22050, 1, nullptr, 2.0},
+    {"Mp3ToMp2AtHalfRate", MonoMp3, "half.mp2", "acodec=mp2\nar=22050", "", "mp2", 22050, 1, nullptr, 2.0},
 };
 
 }  // namespace
