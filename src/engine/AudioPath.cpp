@@ -145,15 +145,35 @@ void TAudioPath::KeepSourceTiming(int64_t position, int queued, int count, int& 
             takeOut(position);
             position = 0;
         }
-        // Samples before the start point (an input-side start time) are
-        // dropped; a later start is kept as the first frame's time.
+        if (!FFirstPosition)
+            FFirstPosition = position;
+        // A first frame that the resampler held back whole comes out with
+        // the next one: the samples start at the held frame's time.
+        if (count == 0) {
+            if (!FHeldPosition)
+                FHeldPosition = position;
+            return;
+        }
+        if (FHeldPosition)
+            position = *FHeldPosition;
+        FHeldPosition.reset();
+        // Samples before the start point (an input-side start time), or
+        // before the pictures where the sound starts with them, are
+        // dropped; a later start is kept as the first frame's time, or
+        // filled with silence where the sound starts with the pictures.
         if (position + count <= 0) {
             drop = count;
             return;
         }
         drop = position < 0 ? static_cast<int>(-position) : 0;
+        if (FStartsWithPictures && position > 0) {
+            silence = static_cast<int>(position);
+            position = 0;
+        }
         FNextFramePts = std::max<int64_t>(position, 0);
         FStarted = true;
+        if (FStartsWithPictures)
+            LogStartWithPictures();
         return;
     }
     // A gap in the source of more than a frame keeps its length, as silence:
@@ -167,6 +187,29 @@ void TAudioPath::KeepSourceTiming(int64_t position, int queued, int count, int& 
     const int64_t longest = MaxSilenceSeconds * int64_t{FEncoder->sample_rate};
     if (gap > frame)
         silence = static_cast<int>(std::min(gap, longest));
+}
+
+void TAudioPath::StartWithPictures(double seconds)
+{
+    FStartsWithPictures = true;
+    FPictureStart = std::llround(seconds * FEncoder->sample_rate);
+    FClockShift -= FPictureStart;
+}
+
+void TAudioPath::LogStartWithPictures() const
+{
+    // Where the sound started, from the pictures' start: before it only as
+    // far as the start point goes.
+    const int64_t offset = std::max(*FFirstPosition, -FPictureStart);
+    const double seconds = static_cast<double>(offset) / FEncoder->sample_rate;
+    if (offset > 0)
+        FLog(elInfo, FormatText("Sound starts %.3f s after the pictures, which the format cannot keep apart: "
+                                "%d samples of silence put in front",
+                                seconds, static_cast<int>(offset)));
+    else if (offset < 0)
+        FLog(elInfo, FormatText("Sound starts %.3f s before the pictures, which the format cannot keep apart: "
+                                "its first %d samples cut",
+                                -seconds, static_cast<int>(-offset)));
 }
 
 void TAudioPath::Sync(double syncIpts, int capacity, int queued, bool& isStart, int64_t& syncOpts, int& drop,

@@ -5,6 +5,8 @@
 #include "media/AudioConverter.h"
 #include "media/MediaHandles.h"
 
+#include <optional>
+
 // The audio path of one encoded audio output stream: the way of its
 // source's decoded frames to the encoder. The samples are converted to the
 // encoder's layout, rate and sample format (the converter is made anew when
@@ -25,6 +27,13 @@ public:
     // For this encoder, before it opens: the queue is made for its sample
     // format and channels ("av_fifo_alloc fail" when it cannot be).
     void SetUp(const AVCodecContext* encoder);
+
+    // For an output whose format cannot keep an offset between sound and
+    // pictures: the sound starts where the pictures do, `seconds` from the
+    // start, with silence in front or its first samples cut (sync method 0;
+    // the other methods start the sound at the start anyway). After SetUp,
+    // before the first Push.
+    void StartWithPictures(double seconds);
 
     // One decoded frame. syncIpts: where the sync input stream is (seconds
     // since the start). isStart: the source stream is still at its start
@@ -49,6 +58,7 @@ private:
     // Sync method 0: the output keeps the source's timing. position: where
     // the next `count` converted samples belong, in samples.
     void KeepSourceTiming(int64_t position, int queued, int count, int& drop, int& silence);
+    void LogStartWithPictures() const;
     void Queue(const AVFrame* converted, int count, int drop, int silence);
     void Write(void** planes, int samples);
     [[noreturn]] void FailResample(const AVFrame* frame) const;
@@ -60,5 +70,9 @@ private:
     TAudioFifoPtr FFifo;
     int64_t FNextFramePts = 0;
     bool FStarted = false;  // samples have been queued
-    int64_t FClockShift = 0;  // samples, the sum of the timestamp jumps taken out
+    int64_t FClockShift = 0;  // samples, the sum of the timestamp jumps taken out and the pictures' start
+    bool FStartsWithPictures = false;
+    int64_t FPictureStart = 0;               // samples
+    std::optional<int64_t> FFirstPosition;   // of the first frame, samples
+    std::optional<int64_t> FHeldPosition;    // of a first frame the resampler held back whole
 };

@@ -4,7 +4,26 @@
 
 #include "engine/TranscodeRun.h"
 
+#include "media/EntryPoints.h"
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
+
+namespace {
+
+constexpr AVRational MicrosecondBase{1, 1000000};
+
+// Formats whose streams all start together: the raw ones keep no times at
+// all, DV interleaves its sound into the pictures, AVI counts the sound from
+// its first sample.
+bool KeepsStartOffsets(const AVOutputFormat* format)
+{
+    return !(format->flags & AVFMT_NOTIMESTAMPS) && std::strcmp(format->name, "dv") != 0 &&
+           std::strcmp(format->name, "avi") != 0;
+}
+
+}  // namespace
 
 double TTranscodeRun::SyncIpts(const TOutputStream& ost) const
 {
@@ -12,10 +31,41 @@ double TTranscodeRun::SyncIpts(const TOutputStream& ost) const
     return static_cast<double>(sync.Pts - FSettings.StartTime) / 1000000.0;
 }
 
+double TTranscodeRun::PictureStart(const TOutputStream& audio) const
+{
+    const AVFormatContext* file = OutputContext(audio.FileIndex);
+    if (KeepsStartOffsets(file->oformat))
+        return -1;
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        if (ost.FileIndex != audio.FileIndex || ost.Codec->codec_type != AVMEDIA_TYPE_VIDEO || ost.Setup->Cover)
+            continue;
+        // The video path's frame-rate synchronisation fills the time before
+        // the first picture with copies of it, unless it passes the times
+        // through (its methods 0 and 2, the automatic one for variable
+        // rates or very fine time bases).
+        const int method = FSettings.VideoSyncMethod;
+        const AVRational base = ost.Codec->time_base;
+        const bool variable = file->oformat->flags & AVFMT_VARIABLE_FPS;
+        const bool filled = !ost.Setup->Copy && (method == 1 || method > 2 ||
+                                                 (method < 0 && !variable && base.den > 0 && av_q2d(base) > 0.001));
+        if (filled)
+            return 0;
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        if (ist.Stream->start_time == AV_NOPTS_VALUE)
+            return 0;
+        const int64_t start = AVUtilLib.av_rescale_q(ist.Stream->start_time, ist.Stream->time_base, MicrosecondBase) +
+                              FMedia.InputFiles[static_cast<size_t>(ist.FileIndex)].TSOffset - FSettings.StartTime;
+        return std::max<double>(static_cast<double>(start) / 1000000.0, 0.0);
+    }
+    return -1;
+}
+
 void TTranscodeRun::SetUpAudioOutput(TOutputStream& ost)
 {
     ost.Audio = std::make_unique<TAudioPath>(FSettings, FLog);
     ost.Audio->SetUp(ost.Codec);
+    if (const double pictures = PictureStart(ost); pictures >= 0)
+        ost.Audio->StartWithPictures(pictures);
 }
 
 void TTranscodeRun::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame)

@@ -534,3 +534,38 @@ TEST_F(TranscodeTest, SourceChannelsAndRatesTheEncoderCannotTakeAreFitted)
     Engine.Reset();
     EXPECT_NE(Convert(surround, Folder.Path() + "six.mp3", "acodec=libmp3lame\nac=6"), "");
 }
+
+TEST_F(TranscodeTest, SoundStartsWithThePicturesOnlyWhereTheFormatCannotKeepThemApart)
+{
+    // Pictures from 0 s, sound from 0.32 s.
+    const std::string late =
+        MediaFixture("late-sound.mkv", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-itsoffset",
+                                        "0.32", "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=0.68", "-c:v",
+                                        "mpeg4", "-c:a", "pcm_s16le"});
+    const std::string silence = "Sound starts 0.320 s after the pictures, which the format cannot keep apart: "
+                                "15360 samples of silence put in front";
+    const struct {
+        const char* Name;
+        std::string (*Input)();
+        const char* Options;
+        const char* Line;  // empty: no line on the sound's start
+    } cases[] = {
+        {"late.avi", nullptr, "vcodec=mpeg4\nacodec=libmp3lame\nar=48000", silence.c_str()},
+        {"late.mkv", nullptr, "vcodec=mpeg4\nacodec=pcm_s16le", ""},
+        // Without pictures there is nothing to keep in step with.
+        {"late.wav", nullptr, "vn=1\nacodec=pcm_s16le", ""},
+        {"sound.avi", MonoMp3, "acodec=libmp3lame", ""},
+        {"sound.wav", MonoMp3, "acodec=pcm_s16le", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        Engine.Lines.clear();
+        ASSERT_EQ(Convert(c.Input ? c.Input() : late, Folder.Path() + c.Name, c.Options), "");
+        std::string line;
+        for (const auto& [level, text] : Engine.Lines)
+            if (text.starts_with("Sound starts"))
+                line = text;
+        EXPECT_EQ(line, c.Line);
+    }
+}
