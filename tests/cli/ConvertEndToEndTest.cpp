@@ -225,8 +225,8 @@ std::string FlashAndBeep(const char* late)
     const std::string pictureSeconds = soundLate ? "3" : "2.68";
     const std::string soundSeconds = soundLate ? "2.68" : "3";
     std::vector<std::string> video{"-f", "lavfi", "-i",
-                                   "color=c=black:s=176x144:r=25:d=" + pictureSeconds + ",drawbox=c=white:t=fill:enable='between(t," +
-                                       flash + "," + flash + "+0.1)'"};
+                                   "color=c=black:s=176x144:r=25:d=" + pictureSeconds +
+                                       ",drawbox=c=white:t=fill:enable='between(t," + flash + "," + flash + "+0.1)'"};
     std::vector<std::string> sound{"-f", "lavfi", "-i",
                                    "aevalsrc=exprs='if(between(t," + beep + "," + beep +
                                        "+0.1),0.8*sin(2*PI*1000*t),0)':s=48000:d=" + soundSeconds};
@@ -305,6 +305,25 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
         finishOldest();
     EXPECT_EQ(Stamp(video), videoStamp);
     EXPECT_EQ(Stamp(audio), audioStamp);
+}
+
+TEST(ConvertEndToEnd, EveryShippedAudioProfileConvertsAnEightKilohertzMonoSource)
+{
+    // Below the rates and bit rates that most profiles ask for.
+    const std::string source = Fixture(
+        "mono8k.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=2", "-c:a", "pcm_s16le"});
+    TCli cli;
+    for (const TProfileCase& c : ProfileCases) {
+        if (*c.VideoCodec)
+            continue;
+        TempFolder out;
+        const std::string profile = std::string(CONVOY_PROGRAM_DIR "/Profiles/") + c.File;
+        const TCliRun run = cli.Run({"--profile", profile, "--output", out.Path(), source});
+        SCOPED_TRACE(std::string(c.File) + "\n" + run.Out + run.Err);
+        EXPECT_EQ(run.ExitCode, 0);
+        if (run.ExitCode == 0)
+            ExpectOutput(c, out.Path() + FilesOf(out.Path()).at(0), 2.0);
+    }
 }
 
 TEST(ConvertEndToEnd, ADisplayNameChoosesTheProfile)

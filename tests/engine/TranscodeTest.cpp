@@ -569,3 +569,45 @@ TEST_F(TranscodeTest, SoundStartsWithThePicturesOnlyWhereTheFormatCannotKeepThem
         EXPECT_EQ(line, c.Line);
     }
 }
+
+TEST_F(TranscodeTest, BitRatesTheEncoderCannotTakeAreFitted)
+{
+    const std::string mono8k = MediaFixture("mono8k.wav", {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1",
+                                                           "-c:a", "pcm_s16le"});
+    const struct {
+        const char* Name;
+        const char* Options;
+        const char* Line;  // empty: the rate stays
+    } cases[] = {
+        {"refused.ogg", "acodec=libvorbis\nab=160000",
+         "Bit rate 160 kbit/s changed to 40 kbit/s for the encoder libvorbis at 8000 Hz mono"},
+        {"taken.ogg", "acodec=libvorbis\nab=32000", ""},
+        {"refused.opus", "acodec=libopus\nar=48000\nab=320000",
+         "Bit rate 320 kbit/s changed to 256 kbit/s for the encoder libopus at 48000 Hz mono"},
+        {"refused.mp2", "acodec=mp2\nar=22050\nab=224000",
+         "Bit rate 224 kbit/s changed to 160 kbit/s for the encoder mp2 at 22050 Hz mono"},
+        // These two would code another rate without a word.
+        {"clamped.m4a", "acodec=aac\nab=192000",
+         "Bit rate 192 kbit/s changed to 48 kbit/s for the encoder aac at 8000 Hz mono"},
+        {"clamped.mp3", "acodec=libmp3lame\nab=192000",
+         "Bit rate 192 kbit/s changed to 64 kbit/s for the encoder libmp3lame at 8000 Hz mono"},
+        {"taken.ac3", "acodec=ac3\nab=384000", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        Engine.Lines.clear();
+        const std::string output = Folder.Path() + c.Name;
+        const std::string error = Convert(mono8k, output, c.Options);
+        EXPECT_EQ(error, "");
+        if (!error.empty())
+            continue;
+        std::string line;
+        for (const auto& [level, text] : Engine.Lines)
+            if (text.starts_with("Bit rate"))
+                line = text;
+        EXPECT_EQ(line, c.Line);
+        // MP3 at 8 kHz pads to its frames of 72 ms.
+        EXPECT_NEAR(ProbeMedia(output).Duration, 1.0, 0.2);
+    }
+}
