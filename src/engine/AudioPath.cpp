@@ -278,8 +278,23 @@ void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silenc
     Write(planes.data(), count - drop);
 }
 
+void TAudioPath::DrainConverter()
+{
+    if (FDrained)
+        return;
+    FDrained = true;
+    const int64_t held = FConverter.Delay(FEncoder->sample_rate);
+    if (held <= 0)
+        return;
+    const TFramePtr rest = NewAudioFrame(FEncoder, static_cast<int>(held) + 32);
+    const int count = FConverter.Drain(rest->extended_data, rest->nb_samples);
+    Write(reinterpret_cast<void**>(rest->extended_data), count);
+}
+
 TFramePtr TAudioPath::TakeFrame(bool flushing)
 {
+    if (flushing)
+        DrainConverter();
     const AVCodecContext* encoder = FEncoder;
     const bool variable =
         encoder->frame_size <= 1 || (encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);

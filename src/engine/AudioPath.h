@@ -42,8 +42,9 @@ public:
     void Push(const AVFrame* frame, double syncIpts, bool& isStart, int64_t& syncOpts);
 
     // The next encoder frame from the queue, with its pts in samples; null
-    // while the queue holds less than a frame. Flushing: also the rest,
-    // padded with silence unless the encoder takes a short last frame.
+    // while the queue holds less than a frame. Flushing: also the rest, with
+    // what the resampler still holds, padded with silence unless the
+    // encoder takes a short last frame.
     TFramePtr TakeFrame(bool flushing);
 
     // Scales a decoded frame's samples by volume / 256 (256: unchanged),
@@ -61,6 +62,8 @@ private:
     void LogStartWithPictures() const;
     void Queue(const AVFrame* converted, int count, int drop, int silence);
     void Write(void** planes, int samples);
+    // What the resampler holds, into the queue; once, at the end.
+    void DrainConverter();
     [[noreturn]] void FailResample(const AVFrame* frame) const;
 
     const TFFmpegSettings& FSettings;
@@ -70,6 +73,7 @@ private:
     TAudioFifoPtr FFifo;
     int64_t FNextFramePts = 0;
     bool FStarted = false;  // samples have been queued
+    bool FDrained = false;
     int64_t FClockShift = 0;  // samples, the sum of the timestamp jumps taken out and the pictures' start
     bool FStartsWithPictures = false;
     int64_t FPictureStart = 0;               // samples

@@ -611,3 +611,34 @@ TEST_F(TranscodeTest, BitRatesTheEncoderCannotTakeAreFitted)
         EXPECT_NEAR(ProbeMedia(output).Duration, 1.0, 0.2);
     }
 }
+
+TEST_F(TranscodeTest, EverySampleAfterADecodersDelayIsKeptInPlace)
+{
+    // The MP3's first packet holds the encoder's delay, which the decoder
+    // drops: its time is that of the dropped samples, not of what is left.
+    const auto decoded = [](const std::string& file, const std::vector<std::string>& options) {
+        std::vector<std::string> arguments{"-nostdin", "-v", "error", "-i", file};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-f", "s16le", "-"});
+        return RunTool("ffmpeg", arguments).Output;
+    };
+    const struct {
+        const char* Name;
+        const char* Options;
+        std::vector<std::string> Reference;  // the same for the ffmpeg tool
+    } cases[] = {
+        {"same.wav", "acodec=pcm_s16le", {}},
+        // The resampler holds back all of the first frame.
+        {"half.wav", "acodec=pcm_s16le\nar=22050", {"-ar", "22050"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        const std::string output = Folder.Path() + c.Name;
+        ASSERT_EQ(Convert(MonoMp3(), output, c.Options), "");
+        const std::string ours = decoded(output, {});
+        const std::string theirs = decoded(MonoMp3(), c.Reference);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_TRUE(ours == theirs);
+    }
+}
