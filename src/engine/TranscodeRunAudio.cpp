@@ -14,13 +14,19 @@ namespace {
 
 constexpr AVRational MicrosecondBase{1, 1000000};
 
-// Formats whose streams all start together: the raw ones keep no times at
-// all, DV interleaves its sound into the pictures, AVI counts the sound from
-// its first sample.
+// AVI keeps the pictures' times but counts the sound from its first sample.
+bool CountsSoundFromItsStart(const AVOutputFormat* format)
+{
+    return std::strcmp(format->name, "avi") == 0;
+}
+
+// The formats that keep an offset between sound and pictures: not the raw
+// ones, which keep no times at all, nor DV, which interleaves its sound into
+// the pictures from the first on, nor AVI.
 bool KeepsStartOffsets(const AVOutputFormat* format)
 {
     return !(format->flags & AVFMT_NOTIMESTAMPS) && std::strcmp(format->name, "dv") != 0 &&
-           std::strcmp(format->name, "avi") != 0;
+           !CountsSoundFromItsStart(format);
 }
 
 }  // namespace
@@ -39,6 +45,8 @@ double TTranscodeRun::PictureStart(const TOutputStream& audio) const
     for (const TOutputStream& ost : FRun.OutputStreams) {
         if (ost.FileIndex != audio.FileIndex || ost.Codec->codec_type != AVMEDIA_TYPE_VIDEO || ost.Setup->Cover)
             continue;
+        if (CountsSoundFromItsStart(file->oformat))
+            return 0;
         // The video path's frame-rate synchronisation fills the time before
         // the first picture with copies of it, unless it passes the times
         // through (its methods 0 and 2, the automatic one for variable

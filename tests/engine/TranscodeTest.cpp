@@ -542,26 +542,40 @@ TEST_F(TranscodeTest, SoundStartsWithThePicturesOnlyWhereTheFormatCannotKeepThem
         MediaFixture("late-sound.mkv", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-itsoffset",
                                         "0.32", "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=0.68", "-c:v",
                                         "mpeg4", "-c:a", "pcm_s16le"});
+    // Sound from 0 s, pictures from 0.32 s.
+    const std::string early =
+        MediaFixture("early-sound.mkv", {"-itsoffset", "0.32", "-f", "lavfi", "-i",
+                                         "testsrc2=size=64x48:rate=25:duration=0.68", "-f", "lavfi", "-i",
+                                         "sine=sample_rate=48000:duration=1", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
     const std::string silence = "Sound starts 0.320 s after the pictures, which the format cannot keep apart: "
                                 "15360 samples of silence put in front";
+    const std::string cut = "Sound starts 0.320 s before the pictures, which the format cannot keep apart: "
+                            "its first 15360 samples cut";
     const struct {
         const char* Name;
-        std::string (*Input)();
+        const std::string* Input;  // null: the MP3 without pictures
         const char* Options;
         const char* Line;  // empty: no line on the sound's start
     } cases[] = {
-        {"late.avi", nullptr, "vcodec=mpeg4\nacodec=libmp3lame\nar=48000", silence.c_str()},
-        {"late.mkv", nullptr, "vcodec=mpeg4\nacodec=pcm_s16le", ""},
+        {"late.avi", &late, "vcodec=mpeg4\nacodec=libmp3lame\nar=48000", silence.c_str()},
+        {"late.mkv", &late, "vcodec=mpeg4\nacodec=pcm_s16le", ""},
+        // The first picture stands in for the time before it...
+        {"early.avi", &early, "vcodec=mpeg4\nacodec=libmp3lame\nar=48000", ""},
+        // ... unless the pictures keep their own times, which DV cannot
+        // carry; AVI keeps them for the pictures, not for the sound.
+        {"passed.dv", &early, "vcodec=dvvideo\ns=720x576\nr=25\nvsync=0\nacodec=pcm_s16le\nar=48000\nac=2",
+         cut.c_str()},
+        {"passed.avi", &early, "vcodec=mpeg4\nvsync=0\nacodec=libmp3lame\nar=48000", ""},
         // Without pictures there is nothing to keep in step with.
-        {"late.wav", nullptr, "vn=1\nacodec=pcm_s16le", ""},
-        {"sound.avi", MonoMp3, "acodec=libmp3lame", ""},
-        {"sound.wav", MonoMp3, "acodec=pcm_s16le", ""},
+        {"late.wav", &late, "vn=1\nacodec=pcm_s16le", ""},
+        {"sound.avi", nullptr, "acodec=libmp3lame", ""},
+        {"sound.wav", nullptr, "acodec=pcm_s16le", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Engine.Reset();
         Engine.Lines.clear();
-        ASSERT_EQ(Convert(c.Input ? c.Input() : late, Folder.Path() + c.Name, c.Options), "");
+        ASSERT_EQ(Convert(c.Input ? *c.Input : MonoMp3(), Folder.Path() + c.Name, c.Options), "");
         std::string line;
         for (const auto& [level, text] : Engine.Lines)
             if (text.starts_with("Sound starts"))
