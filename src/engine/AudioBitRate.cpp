@@ -4,6 +4,7 @@
 #include "media/EntryPoints.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +14,23 @@ namespace {
 // encoders take too.
 constexpr int64_t UsualRates[] = {8,   16,  24,  32,  40,  48,  56,  64,  80,  96,  112, 128, 144,
                                   160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+
+// kbit/s: the rates AC-3 codes; its encoder takes any other and codes the
+// nearest of these.
+constexpr int64_t Ac3Rates[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                192, 224, 256, 320, 384, 448, 512, 576, 640};
+
+// The nearest to `wanted` of `rates` (kbit/s, rising), the lower of two as
+// near; in bit/s.
+template <size_t N>
+int64_t Nearest(const int64_t (&rates)[N], int64_t wanted)
+{
+    int64_t best = rates[0] * 1000;
+    for (const int64_t kbits : rates)
+        if (std::llabs(kbits * 1000 - wanted) < std::llabs(best - wanted))
+            best = kbits * 1000;
+    return best;
+}
 
 // Whether the encoder opens with the context's settings at `bitRate`. Its
 // complaints about the rates it refuses stay out of the log: they are
@@ -37,7 +55,7 @@ bool Opens(const AVCodec* encoder, const AVCodecContext* codec, int64_t bitRate)
 // The range that the encoders which take any rate but code another one
 // have by their format: AAC carries at most 6144 bits per channel in a frame
 // of 1024 samples; MP3 has its table of rates per MPEG version, by sample
-// rate. Zero: no such bound.
+// rate (AC-3's table is Ac3Rates). Zero: no such bound.
 void DocumentedRange(const AVCodecContext* codec, int64_t& lowest, int64_t& highest)
 {
     lowest = highest = 0;
@@ -62,6 +80,8 @@ int64_t AcceptedAudioBitRate(const AVCodec* encoder, const AVCodecContext* codec
     DocumentedRange(codec, lowest, highest);
     if (highest > 0)
         wanted = std::clamp(wanted, lowest, highest);
+    if (codec->codec_id == AV_CODEC_ID_AC3)
+        wanted = Nearest(Ac3Rates, wanted);
     if (Opens(encoder, codec, wanted))
         return wanted;
     std::vector<int64_t> rates;

@@ -600,11 +600,13 @@ TEST_F(TranscodeTest, BitRatesTheEncoderCannotTakeAreFitted)
          "Bit rate 320 kbit/s changed to 256 kbit/s for the encoder libopus at 48000 Hz mono"},
         {"refused.mp2", "acodec=mp2\nar=22050\nab=224000",
          "Bit rate 224 kbit/s changed to 160 kbit/s for the encoder mp2 at 22050 Hz mono"},
-        // These two would code another rate without a word.
+        // These would code another rate without a word.
         {"clamped.m4a", "acodec=aac\nab=192000",
          "Bit rate 192 kbit/s changed to 48 kbit/s for the encoder aac at 8000 Hz mono"},
         {"clamped.mp3", "acodec=libmp3lame\nab=192000",
          "Bit rate 192 kbit/s changed to 64 kbit/s for the encoder libmp3lame at 8000 Hz mono"},
+        {"snapped.ac3", "acodec=ac3\nab=100000",
+         "Bit rate 100 kbit/s changed to 96 kbit/s for the encoder ac3 at 32000 Hz mono"},
         {"taken.ac3", "acodec=ac3\nab=384000", ""},
     };
     for (const auto& c : cases) {
