@@ -125,8 +125,6 @@ void TAudioPath::Push(const AVFrame* frame, double syncIpts, bool& isStart, int6
         FailResample(frame);
     if (FSettings.AudioSyncMethod == 0)
         KeepSourceTiming(std::llround(syncIpts * encoder->sample_rate), queued, count, drop, silence);
-    if (AVUtilLib.av_audio_fifo_realloc(FFifo.get(), queued + silence + count) < 0)
-        throw FFmpegException("av_fifo_realloc2() failed");
     Queue(converted.get(), count, drop, silence);
 }
 
@@ -147,15 +145,35 @@ void TAudioPath::KeepSourceTiming(int64_t position, int queued, int count, int& 
             takeOut(position);
             position = 0;
         }
-        // Samples before the start point (an input-side start time) are
-        // dropped; a later start is kept as the first frame's time.
+        if (!FFirstPosition)
+            FFirstPosition = position;
+        // A first frame that the resampler held back whole comes out with
+        // the next one: the samples start at the held frame's time.
+        if (count == 0) {
+            if (!FHeldPosition)
+                FHeldPosition = position;
+            return;
+        }
+        if (FHeldPosition)
+            position = *FHeldPosition;
+        FHeldPosition.reset();
+        // Samples before the start point (an input-side start time), or
+        // before the pictures where the sound starts with them, are
+        // dropped; a later start is kept as the first frame's time, or
+        // filled with silence where the sound starts with the pictures.
         if (position + count <= 0) {
             drop = count;
             return;
         }
         drop = position < 0 ? static_cast<int>(-position) : 0;
+        if (FStartsWithPictures && position > 0) {
+            silence = static_cast<int>(position);
+            position = 0;
+        }
         FNextFramePts = std::max<int64_t>(position, 0);
         FStarted = true;
+        if (FStartsWithPictures)
+            LogStartWithPictures();
         return;
     }
     // A gap in the source of more than a frame keeps its length, as silence:
@@ -169,6 +187,29 @@ void TAudioPath::KeepSourceTiming(int64_t position, int queued, int count, int& 
     const int64_t longest = MaxSilenceSeconds * int64_t{FEncoder->sample_rate};
     if (gap > frame)
         silence = static_cast<int>(std::min(gap, longest));
+}
+
+void TAudioPath::StartWithPictures(double seconds)
+{
+    FStartsWithPictures = true;
+    FPictureStart = std::llround(seconds * FEncoder->sample_rate);
+    FClockShift -= FPictureStart;
+}
+
+void TAudioPath::LogStartWithPictures() const
+{
+    // Where the sound started, from the pictures' start: before it only as
+    // far as the start point goes.
+    const int64_t offset = std::max(*FFirstPosition, -FPictureStart);
+    const double seconds = static_cast<double>(offset) / FEncoder->sample_rate;
+    if (offset > 0)
+        FLog(elInfo, FormatText("Sound starts %.3f s after the pictures, which the format cannot keep apart: "
+                                "%d samples of silence put in front",
+                                seconds, static_cast<int>(offset)));
+    else if (offset < 0)
+        FLog(elInfo, FormatText("Sound starts %.3f s before the pictures, which the format cannot keep apart: "
+                                "its first %d samples cut",
+                                -seconds, static_cast<int>(-offset)));
 }
 
 void TAudioPath::Sync(double syncIpts, int capacity, int queued, bool& isStart, int64_t& syncOpts, int& drop,
@@ -208,6 +249,14 @@ void TAudioPath::Sync(double syncIpts, int capacity, int queued, bool& isStart, 
     }
 }
 
+void TAudioPath::Write(void** planes, int samples)
+{
+    // The queue grows as it is written; a resampler that holds back all of
+    // a short frame gives nothing to write.
+    if (samples > 0 && AVUtilLib.av_audio_fifo_write(FFifo.get(), planes, samples) < samples)
+        throw FFmpegException("av_audio_fifo_write() failed");
+}
+
 void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silence)
 {
     const AVCodecContext* encoder = FEncoder;
@@ -215,7 +264,7 @@ void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silenc
     if (silence > 0) {
         const TFramePtr quiet = NewAudioFrame(encoder, silence);
         AVUtilLib.av_samples_set_silence(quiet->extended_data, 0, silence, channels, encoder->sample_fmt);
-        AVUtilLib.av_audio_fifo_write(FFifo.get(), reinterpret_cast<void**>(quiet->extended_data), silence);
+        Write(reinterpret_cast<void**>(quiet->extended_data), silence);
     }
     drop = std::min(drop, count);
     if (count <= drop)
@@ -226,11 +275,26 @@ void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silenc
     std::vector<void*> planes;
     for (int p = 0; p < (planar ? channels : 1); ++p)
         planes.push_back(converted->extended_data[p] + static_cast<ptrdiff_t>(drop) * step);
-    AVUtilLib.av_audio_fifo_write(FFifo.get(), planes.data(), count - drop);
+    Write(planes.data(), count - drop);
+}
+
+void TAudioPath::DrainConverter()
+{
+    if (FDrained)
+        return;
+    FDrained = true;
+    const int64_t held = FConverter.Delay(FEncoder->sample_rate);
+    if (held <= 0)
+        return;
+    const TFramePtr rest = NewAudioFrame(FEncoder, static_cast<int>(held) + 32);
+    const int count = FConverter.Drain(rest->extended_data, rest->nb_samples);
+    Write(reinterpret_cast<void**>(rest->extended_data), count);
 }
 
 TFramePtr TAudioPath::TakeFrame(bool flushing)
 {
+    if (flushing)
+        DrainConverter();
     const AVCodecContext* encoder = FEncoder;
     const bool variable =
         encoder->frame_size <= 1 || (encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
@@ -248,7 +312,8 @@ TFramePtr TAudioPath::TakeFrame(bool flushing)
     if (padded > take)
         AVUtilLib.av_samples_set_silence(frame->extended_data, take, padded - take, encoder->ch_layout.nb_channels,
                                          encoder->sample_fmt);
-    AVUtilLib.av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(frame->extended_data), take);
+    if (AVUtilLib.av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(frame->extended_data), take) < take)
+        throw FFmpegException("av_audio_fifo_read() failed");
     frame->pts = FNextFramePts;
     FNextFramePts += padded;
     return frame;

@@ -5,6 +5,8 @@
 #include "media/AudioConverter.h"
 #include "media/MediaHandles.h"
 
+#include <optional>
+
 // The audio path of one encoded audio output stream: the way of its
 // source's decoded frames to the encoder. The samples are converted to the
 // encoder's layout, rate and sample format (the converter is made anew when
@@ -26,6 +28,13 @@ public:
     // format and channels ("av_fifo_alloc fail" when it cannot be).
     void SetUp(const AVCodecContext* encoder);
 
+    // For an output whose format cannot keep an offset between sound and
+    // pictures: the sound starts where the pictures do, `seconds` from the
+    // start, with silence in front or its first samples cut (sync method 0;
+    // the other methods start the sound at the start anyway). After SetUp,
+    // before the first Push.
+    void StartWithPictures(double seconds);
+
     // One decoded frame. syncIpts: where the sync input stream is (seconds
     // since the start). isStart: the source stream is still at its start
     // (silence fills any gap, and a late start). syncOpts: the output
@@ -33,8 +42,9 @@ public:
     void Push(const AVFrame* frame, double syncIpts, bool& isStart, int64_t& syncOpts);
 
     // The next encoder frame from the queue, with its pts in samples; null
-    // while the queue holds less than a frame. Flushing: also the rest,
-    // padded with silence unless the encoder takes a short last frame.
+    // while the queue holds less than a frame. Flushing: also the rest, with
+    // what the resampler still holds, padded with silence unless the
+    // encoder takes a short last frame.
     TFramePtr TakeFrame(bool flushing);
 
     // Scales a decoded frame's samples by volume / 256 (256: unchanged),
@@ -49,7 +59,11 @@ private:
     // Sync method 0: the output keeps the source's timing. position: where
     // the next `count` converted samples belong, in samples.
     void KeepSourceTiming(int64_t position, int queued, int count, int& drop, int& silence);
+    void LogStartWithPictures() const;
     void Queue(const AVFrame* converted, int count, int drop, int silence);
+    void Write(void** planes, int samples);
+    // What the resampler holds, into the queue; once, at the end.
+    void DrainConverter();
     [[noreturn]] void FailResample(const AVFrame* frame) const;
 
     const TFFmpegSettings& FSettings;
@@ -59,5 +73,10 @@ private:
     TAudioFifoPtr FFifo;
     int64_t FNextFramePts = 0;
     bool FStarted = false;  // samples have been queued
-    int64_t FClockShift = 0;  // samples, the sum of the timestamp jumps taken out
+    bool FDrained = false;
+    int64_t FClockShift = 0;  // samples, the sum of the timestamp jumps taken out and the pictures' start
+    bool FStartsWithPictures = false;
+    int64_t FPictureStart = 0;               // samples
+    std::optional<int64_t> FFirstPosition;   // of the first frame, samples
+    std::optional<int64_t> FHeldPosition;    // of a first frame the resampler held back whole
 };

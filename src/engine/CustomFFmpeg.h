@@ -261,7 +261,7 @@ private:
     // A copied cover picture stream.
     void AddCoverStream(AVFormatContext* file);
     // The nearest channel layout and sample rate the encoder takes, where
-    // they are the source's.
+    // they are the source's; then the nearest bit rate it takes at them.
     void FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* codec);
     // The rate nearest to `rate` whose fraction the encoder can write.
     AVRational FitFrameRateToEncoder(const AVCodec* encoder, AVRational rate);

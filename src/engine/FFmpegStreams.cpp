@@ -3,6 +3,7 @@
 
 #include "engine/CustomFFmpeg.h"
 
+#include "engine/AudioBitRate.h"
 #include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
 #include "util/Assert.h"
@@ -111,6 +112,14 @@ void TCustomFFmpeg::FitAudioToEncoder(const AVCodec* encoder, AVCodecContext* co
                                encoder->name));
         codec->sample_rate = rate;
         codec->time_base = AVRational{1, rate};
+    }
+    if (const int64_t bitRate = AcceptedAudioBitRate(encoder, codec); bitRate != codec->bit_rate) {
+        char layout[64] = "";
+        AVUtilLib.av_channel_layout_describe(&codec->ch_layout, layout, sizeof layout);
+        Log(elInfo, FormatText("Bit rate %lld kbit/s changed to %lld kbit/s for the encoder %s at %d Hz %s",
+                               static_cast<long long>(codec->bit_rate / 1000), static_cast<long long>(bitRate / 1000),
+                               encoder->name, codec->sample_rate, layout));
+        codec->bit_rate = bitRate;
     }
 }
 

@@ -389,6 +389,12 @@ void TTranscodeRun::ProcessDecodedFrame(TInputStream& ist, AVFrame* frame)
     const AVCodecContext* decoder = ist.Decoder->Context();
     if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
         ist.Pts = ist.NextPts;
+        // A decoder that drops the samples before the stream's start (an
+        // encoder's delay, as MP3 and AAC have) moves the frame's time past
+        // them: the packet's time is that of the dropped samples.
+        if (frame->pts != AV_NOPTS_VALUE)
+            ist.Pts = std::max(ist.Pts, AVUtilLib.av_rescale_q(frame->pts, ist.Stream->time_base, MicrosecondBase));
+        ist.NextPts = ist.Pts;
         if (frame->sample_rate > 0)
             ist.NextPts += static_cast<int64_t>(1000000) * frame->nb_samples / frame->sample_rate;
         TAudioPath::ApplyVolume(frame, FSettings.AudioVolume);

@@ -209,6 +209,11 @@ private:
     // Audio path (TranscodeRunAudio.cpp)
     // Where the output stream's sync input stream is: seconds since the start.
     double SyncIpts(const TOutputStream& ost) const;
+    // Where the pictures of the audio stream's output file start, seconds
+    // from the start, when its format cannot keep an offset between sound
+    // and pictures; negative when the sound need not start with them (the
+    // format keeps the offset, or the file has no pictures).
+    double PictureStart(const TOutputStream& audio) const;
     void SetUpAudioOutput(TOutputStream& ost);
     void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
     void EncodeAudioQueue(TOutputStream& ost, bool flushing);

@@ -5,11 +5,34 @@
 #include "engine/TranscodeRun.h"
 
 #include "engine/CustomFFmpeg.h"
+#include "media/EntryPoints.h"
 #include "util/StrUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
+
+namespace {
+
+constexpr AVRational MicrosecondBase{1, 1000000};
+
+// AVI keeps the pictures' times but counts the sound from its first sample.
+bool CountsSoundFromItsStart(const AVOutputFormat* format)
+{
+    return std::strcmp(format->name, "avi") == 0;
+}
+
+// The formats that keep an offset between sound and pictures: not the raw
+// ones, which keep no times at all, nor DV, which interleaves its sound into
+// the pictures from the first on, nor AVI.
+bool KeepsStartOffsets(const AVOutputFormat* format)
+{
+    return !(format->flags & AVFMT_NOTIMESTAMPS) && std::strcmp(format->name, "dv") != 0 &&
+           !CountsSoundFromItsStart(format);
+}
+
+}  // namespace
 
 double TTranscodeRun::SyncIpts(const TOutputStream& ost) const
 {
@@ -17,10 +40,43 @@ double TTranscodeRun::SyncIpts(const TOutputStream& ost) const
     return static_cast<double>(sync.Pts - FSettings.StartTime) / 1000000.0;
 }
 
+double TTranscodeRun::PictureStart(const TOutputStream& audio) const
+{
+    const AVFormatContext* file = OutputContext(audio.FileIndex);
+    if (KeepsStartOffsets(file->oformat))
+        return -1;
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        if (ost.FileIndex != audio.FileIndex || ost.Codec->codec_type != AVMEDIA_TYPE_VIDEO || ost.Setup->Cover)
+            continue;
+        if (CountsSoundFromItsStart(file->oformat))
+            return 0;
+        // The video path's frame-rate synchronisation fills the time before
+        // the first picture with copies of it, unless it passes the times
+        // through (its methods 0 and 2, the automatic one for variable
+        // rates or very fine time bases).
+        const int method = FSettings.VideoSyncMethod;
+        const AVRational base = ost.Codec->time_base;
+        const bool variable = file->oformat->flags & AVFMT_VARIABLE_FPS;
+        const bool filled = !ost.Setup->Copy && (method == 1 || method > 2 ||
+                                                 (method < 0 && !variable && base.den > 0 && av_q2d(base) > 0.001));
+        if (filled)
+            return 0;
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        if (ist.Stream->start_time == AV_NOPTS_VALUE)
+            return 0;
+        const int64_t start = AVUtilLib.av_rescale_q(ist.Stream->start_time, ist.Stream->time_base, MicrosecondBase) +
+                              FMedia.InputFiles[static_cast<size_t>(ist.FileIndex)].TSOffset - FSettings.StartTime;
+        return std::max<double>(static_cast<double>(start) / 1000000.0, 0.0);
+    }
+    return -1;
+}
+
 void TTranscodeRun::SetUpAudioOutput(TOutputStream& ost)
 {
     ost.Audio = std::make_unique<TAudioPath>(FSettings, FLog);
     ost.Audio->SetUp(ost.Codec);
+    if (const double pictures = PictureStart(ost); pictures >= 0)
+        ost.Audio->StartWithPictures(pictures);
 }
 
 void TTranscodeRun::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame)

@@ -2,6 +2,7 @@
 #include "app/Options.h"
 #include "support/MadeMedia.h"
 #include "support/TempFolder.h"
+#include "support/ToolProcess.h"
 #include "util/FileUtils.h"
 
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -216,6 +218,52 @@ TCliRun StopWhenUnderWay(QProcess* process, int signal, const std::function<void
     return run;
 }
 
+// Black pictures flashing white at 1 s and silence with a beep at 1 s, to
+// 3 s; the stream named by `late` ("a" or "v") starts 0.32 s (8 pictures)
+// after the other, its flash or beep as much earlier in its own time.
+std::string FlashAndBeep(const char* late)
+{
+    const bool soundLate = std::strcmp(late, "a") == 0;
+    const std::string flash = soundLate ? "1" : "0.68";
+    const std::string beep = soundLate ? "0.68" : "1";
+    const std::string pictureSeconds = soundLate ? "3" : "2.68";
+    const std::string soundSeconds = soundLate ? "2.68" : "3";
+    std::vector<std::string> video{"-f", "lavfi", "-i",
+                                   "color=c=black:s=176x144:r=25:d=" + pictureSeconds +
+                                       ",drawbox=c=white:t=fill:enable='between(t," + flash + "," + flash + "+0.1)'"};
+    std::vector<std::string> sound{"-f", "lavfi", "-i",
+                                   "aevalsrc=exprs='if(between(t," + beep + "," + beep +
+                                       "+0.1),0.8*sin(2*PI*1000*t),0)':s=48000:d=" + soundSeconds};
+    std::vector<std::string>& later = soundLate ? sound : video;
+    later.insert(later.begin(), {"-itsoffset", "0.32"});
+    std::vector<std::string> arguments = video;
+    arguments.insert(arguments.end(), sound.begin(), sound.end());
+    arguments.insert(arguments.end(), {"-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le"});
+    return Fixture(std::string("flash-beep-late-") + late + ".mkv", arguments);
+}
+
+// The presentation time of the first picture whose mean brightness passes
+// 128, or of the first 5 ms of sound whose peak passes -20 dB; -1 when none.
+double FirstEvent(const std::string& file, bool sound)
+{
+    const std::string graph = sound ? "amovie=" + file + ",asetnsamples=n=240,astats=metadata=1:reset=1"
+                                    : "movie=" + file + ",signalstats";
+    const std::string tag = sound ? "lavfi.astats.Overall.Peak_level" : "lavfi.signalstats.YAVG";
+    const TToolResult probe = RunTool("ffprobe", {"-v", "error", "-f", "lavfi", "-i", graph, "-show_entries",
+                                                  "frame=pts_time:frame_tags=" + tag, "-of", "csv=p=0"});
+    std::istringstream lines(probe.Output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        const double value = std::strtod(line.c_str() + comma + 1, nullptr);
+        if (sound ? value > -20 : value > 128)
+            return std::strtod(line.c_str(), nullptr);
+    }
+    return -1;
+}
+
 }  // namespace
 
 TEST(ConvertEndToEnd, TheProfileListNamesTheAV1Profiles)
@@ -309,6 +357,25 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
         finishOldest();
     EXPECT_EQ(Stamp(video), videoStamp);
     EXPECT_EQ(Stamp(audio), audioStamp);
+}
+
+TEST(ConvertEndToEnd, EveryShippedAudioProfileConvertsAnEightKilohertzMonoSource)
+{
+    // Below the rates and bit rates that most profiles ask for.
+    const std::string source = Fixture(
+        "mono8k.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=2", "-c:a", "pcm_s16le"});
+    TCli cli;
+    for (const TProfileCase& c : ProfileCases) {
+        if (*c.VideoCodec)
+            continue;
+        TempFolder out;
+        const std::string profile = std::string(CONVOY_PROGRAM_DIR "/Profiles/") + c.File;
+        const TCliRun run = cli.Run({"--profile", profile, "--output", out.Path(), source});
+        SCOPED_TRACE(std::string(c.File) + "\n" + run.Out + run.Err);
+        EXPECT_EQ(run.ExitCode, 0);
+        if (run.ExitCode == 0)
+            ExpectOutput(c, out.Path() + FilesOf(out.Path()).at(0), 2.0);
+    }
 }
 
 TEST(ConvertEndToEnd, ADisplayNameChoosesTheProfile)
@@ -549,5 +616,33 @@ TEST(ConvertEndToEnd, EveryVideoProfileTakesARateWithALargeDenominator)
         ExpectOutput(expected, folder + files[0], seconds);
         const auto standard = standardRates.find(c.File);
         EXPECT_NEAR(FrameRate(folder + files[0]), standard == standardRates.end() ? 15.0 : standard->second, 0.01);
+    }
+}
+
+TEST(ConvertEndToEnd, SoundThatStartsOffThePicturesStaysInStepWithThem)
+{
+    // DV and AVI start both streams together; the others keep the offset.
+    const char* const profiles[] = {"DV Video (.dv)",           "AVI Video (MPEG-4 + MP3) (.avi)",
+                                    "MPEG-1 VCD Video (.mpg)",  "MPEG-2 SVCD Video (.mpg)",
+                                    "MPEG-2 DVD Video (.vob)",  "MP4 Video (H.264 + AAC) (.mp4)"};
+    TCli cli;
+    for (const char* late : {"a", "v"}) {
+        const std::string source = FlashAndBeep(late);
+        ASSERT_NEAR(FirstEvent(source, true) - FirstEvent(source, false), 0.0, 0.01) << source;
+        for (const char* profile : profiles) {
+            SCOPED_TRACE(std::string(profile) + ", late: " + late);
+            TempFolder out;
+            const TCliRun run = cli.Run({"--profile", profile, "--output", out.Path(), source});
+            EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+            if (run.ExitCode != 0)
+                continue;
+            const std::string output = out.Path() + FilesOf(out.Path()).at(0);
+            const double flash = FirstEvent(output, false);
+            const double beep = FirstEvent(output, true);
+            EXPECT_GE(flash, 0);
+            EXPECT_GE(beep, 0);
+            // Within a picture (25 frames/s) and the 5 ms of the measure.
+            EXPECT_NEAR(beep, flash, 0.045);
+        }
     }
 }

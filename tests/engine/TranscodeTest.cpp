@@ -41,6 +41,13 @@ std::string StereoMkv()
     return MediaFixture("small.mkv", {"-i", QString::fromStdString(SmallMp4()), "-c", "copy"});
 }
 
+// Mono MP3: its first frame holds only the samples after the encoder's delay.
+std::string MonoMp3()
+{
+    return MediaFixture("mono.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a",
+                                     "libmp3lame"});
+}
+
 const TConversionCase ConversionCases[] = {
     {"WavToMp3", StereoWav, "out.mp3", "acodec=libmp3lame\nab=128000", "", "mp3", 44100, 2, nullptr, 3.0},
     {"WavToAacM4a", StereoWav, "out.m4a", "acodec=aac\nar=48000\nac=1", "", "aac", 48000, 1, nullptr, 3.0},
@@ -53,6 +60,12 @@ const TConversionCase ConversionCases[] = {
     {"AudioOnlyWithVideoCodec", StereoWav, "audio.mp4", "vcodec=libx264\nacodec=aac", "", "aac", 44100, 2, nullptr,
      3.0},
     {"RecordingTime", StereoWav, "short.wav", "t=1", "", "pcm_s16le", 44100, 2, nullptr, 1.0},
+    // Halving the rate, the resampler holds back all of the short first frame.
+    {"Mp3To3gpAtHalfRate", MonoMp3, "half.3gp", "vcodec=h263\nacodec=aac\nar=22050\nac=1\nab=64000", "", "aac",
+     22050, 1, nullptr, 2.0},
+    {"Mp3WithCoverTo3gpAtHalfRate", Mp3WithCover, "cover.3gp", "vcodec=h263\nacodec=aac\nar=22050\nac=1", "",
+     "aac", 22050, 1, nullptr, 2.0},
+    {"Mp3ToMp2AtHalfRate", MonoMp3, "half.mp2", "acodec=mp2\nar=22050", "", "mp2", 22050, 1, nullptr, 2.0},
 };
 
 }  // namespace
@@ -575,4 +588,128 @@ TEST_F(TranscodeTest, SourceChannelsAndRatesTheEncoderCannotTakeAreFitted)
     // Channels the encoder cannot take, asked for by name, still fail.
     Engine.Reset();
     EXPECT_NE(Convert(surround, Folder.Path() + "six.mp3", "acodec=libmp3lame\nac=6"), "");
+}
+
+TEST_F(TranscodeTest, SoundStartsWithThePicturesOnlyWhereTheFormatCannotKeepThemApart)
+{
+    // Pictures from 0 s, sound from 0.32 s.
+    const std::string late =
+        MediaFixture("late-sound.mkv", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-itsoffset",
+                                        "0.32", "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=0.68", "-c:v",
+                                        "mpeg4", "-c:a", "pcm_s16le"});
+    // Sound from 0 s, pictures from 0.32 s.
+    const std::string early =
+        MediaFixture("early-sound.mkv", {"-itsoffset", "0.32", "-f", "lavfi", "-i",
+                                         "testsrc2=size=64x48:rate=25:duration=0.68", "-f", "lavfi", "-i",
+                                         "sine=sample_rate=48000:duration=1", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+    const std::string silence = "Sound starts 0.320 s after the pictures, which the format cannot keep apart: "
+                                "15360 samples of silence put in front";
+    const std::string cut = "Sound starts 0.320 s before the pictures, which the format cannot keep apart: "
+                            "its first 15360 samples cut";
+    const struct {
+        const char* Name;
+        const std::string* Input;  // null: the MP3 without pictures
+        const char* Options;
+        const char* Line;  // empty: no line on the sound's start
+    } cases[] = {
+        {"late.avi", &late, "vcodec=mpeg4\nacodec=libmp3lame\nar=48000", silence.c_str()},
+        {"late.mkv", &late, "vcodec=mpeg4\nacodec=pcm_s16le", ""},
+        // The first picture stands in for the time before it...
+        {"early.avi", &early, "vcodec=mpeg4\nacodec=libmp3lame\nar=48000", ""},
+        // ... unless the pictures keep their own times, which DV cannot
+        // carry; AVI keeps them for the pictures, not for the sound.
+        {"passed.dv", &early, "vcodec=dvvideo\ns=720x576\nr=25\nvsync=0\nacodec=pcm_s16le\nar=48000\nac=2",
+         cut.c_str()},
+        {"passed.avi", &early, "vcodec=mpeg4\nvsync=0\nacodec=libmp3lame\nar=48000", ""},
+        // Without pictures there is nothing to keep in step with.
+        {"late.wav", &late, "vn=1\nacodec=pcm_s16le", ""},
+        {"sound.avi", nullptr, "acodec=libmp3lame", ""},
+        {"sound.wav", nullptr, "acodec=pcm_s16le", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        Engine.Lines.clear();
+        ASSERT_EQ(Convert(c.Input ? *c.Input : MonoMp3(), Folder.Path() + c.Name, c.Options), "");
+        std::string line;
+        for (const auto& [level, text] : Engine.Lines)
+            if (text.starts_with("Sound starts"))
+                line = text;
+        EXPECT_EQ(line, c.Line);
+    }
+}
+
+TEST_F(TranscodeTest, BitRatesTheEncoderCannotTakeAreFitted)
+{
+    const std::string mono8k = MediaFixture("mono8k.wav", {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1",
+                                                           "-c:a", "pcm_s16le"});
+    const struct {
+        const char* Name;
+        const char* Options;
+        const char* Line;  // empty: the rate stays
+    } cases[] = {
+        {"refused.ogg", "acodec=libvorbis\nab=160000",
+         "Bit rate 160 kbit/s changed to 40 kbit/s for the encoder libvorbis at 8000 Hz mono"},
+        {"taken.ogg", "acodec=libvorbis\nab=32000", ""},
+        {"refused.opus", "acodec=libopus\nar=48000\nab=320000",
+         "Bit rate 320 kbit/s changed to 256 kbit/s for the encoder libopus at 48000 Hz mono"},
+        {"refused.mp2", "acodec=mp2\nar=22050\nab=224000",
+         "Bit rate 224 kbit/s changed to 160 kbit/s for the encoder mp2 at 22050 Hz mono"},
+        // These would code another rate without a word.
+        {"clamped.m4a", "acodec=aac\nab=192000",
+         "Bit rate 192 kbit/s changed to 48 kbit/s for the encoder aac at 8000 Hz mono"},
+        {"clamped.mp3", "acodec=libmp3lame\nab=192000",
+         "Bit rate 192 kbit/s changed to 64 kbit/s for the encoder libmp3lame at 8000 Hz mono"},
+        {"snapped.ac3", "acodec=ac3\nab=100000",
+         "Bit rate 100 kbit/s changed to 96 kbit/s for the encoder ac3 at 32000 Hz mono"},
+        {"taken.ac3", "acodec=ac3\nab=384000", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        Engine.Lines.clear();
+        const std::string output = Folder.Path() + c.Name;
+        const std::string error = Convert(mono8k, output, c.Options);
+        EXPECT_EQ(error, "");
+        if (!error.empty())
+            continue;
+        std::string line;
+        for (const auto& [level, text] : Engine.Lines)
+            if (text.starts_with("Bit rate"))
+                line = text;
+        EXPECT_EQ(line, c.Line);
+        // MP3 at 8 kHz pads to its frames of 72 ms.
+        EXPECT_NEAR(ProbeMedia(output).Duration, 1.0, 0.2);
+    }
+}
+
+TEST_F(TranscodeTest, EverySampleAfterADecodersDelayIsKeptInPlace)
+{
+    // The MP3's first packet holds the encoder's delay, which the decoder
+    // drops: its time is that of the dropped samples, not of what is left.
+    const auto decoded = [](const std::string& file, const std::vector<std::string>& options) {
+        std::vector<std::string> arguments{"-nostdin", "-v", "error", "-i", file};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-f", "s16le", "-"});
+        return RunTool("ffmpeg", arguments).Output;
+    };
+    const struct {
+        const char* Name;
+        const char* Options;
+        std::vector<std::string> Reference;  // the same for the ffmpeg tool
+    } cases[] = {
+        {"same.wav", "acodec=pcm_s16le", {}},
+        // The resampler holds back all of the first frame.
+        {"half.wav", "acodec=pcm_s16le\nar=22050", {"-ar", "22050"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        const std::string output = Folder.Path() + c.Name;
+        ASSERT_EQ(Convert(MonoMp3(), output, c.Options), "");
+        const std::string ours = decoded(output, {});
+        const std::string theirs = decoded(MonoMp3(), c.Reference);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_TRUE(ours == theirs);
+    }
 }
