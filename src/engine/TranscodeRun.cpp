@@ -67,20 +67,26 @@ bool TTranscodeRun::Run()
     FlushDecoders();
     // A file whose end could not be written (a full disk) is no finished
     // output; the failure is named once everything is closed.
-    std::string writeError = WriteTrailers();
+    int writeCode = 0;
+    std::string writeError = WriteTrailers(writeCode);
+    TFailureCause cause = OutputLibraryErrorCause(writeCode);
     Report(true);
     FMedia.CloseCodecs();
     const bool finished = !FControl.StopRequested();
     // Only a header, or a tag: nothing was converted.
-    if (writeError.empty() && finished && FRun.MediaPackets == 0)
+    if (writeError.empty() && finished && FRun.MediaPackets == 0) {
         writeError = "no media data was decoded";
+        cause = TFailureCause::Damaged;
+    }
     Release();
     // The outputs take their names only when everything reached the disk;
     // the engine's FreeMediaResources removes the others.
-    if (writeError.empty() && finished)
-        writeError = CommitOutputs();
+    if (writeError.empty() && finished) {
+        writeError = CommitOutputs(writeCode);
+        cause = OutputLibraryErrorCause(writeCode);
+    }
     if (!writeError.empty())
-        throw FFmpegException(writeError);
+        throw FFmpegException(writeError, cause);
     return finished;
 }
 
@@ -186,7 +192,7 @@ void TTranscodeRun::FlushDecoders()
             ProcessPacket(ist, nullptr);
 }
 
-std::string TTranscodeRun::WriteTrailers()
+std::string TTranscodeRun::WriteTrailers(int& code)
 {
     std::string writeError;
     for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
@@ -194,17 +200,21 @@ std::string TTranscodeRun::WriteTrailers()
         int written = AVFormatLib.av_write_trailer(file);
         if (written >= 0 && file->pb && file->pb->error < 0)
             written = file->pb->error;
-        if (written < 0 && writeError.empty())
+        if (written < 0 && writeError.empty()) {
             writeError = WriteFailure(k, written);
+            code = written;
+        }
     }
     return writeError;
 }
 
-std::string TTranscodeRun::CommitOutputs()
+std::string TTranscodeRun::CommitOutputs(int& code)
 {
     for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k)
-        if (const int committed = FMedia.OutputTargets[k].Commit(FMedia.OutputFiles[k].get()); committed < 0)
+        if (const int committed = FMedia.OutputTargets[k].Commit(FMedia.OutputFiles[k].get()); committed < 0) {
+            code = committed;
             return WriteFailure(k, committed);
+        }
     return {};
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/AudioPath.h"
 #include "engine/EngineLog.h"
+#include "engine/FailureCause.h"
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
 #include "engine/RunControl.h"
@@ -165,7 +166,7 @@ private:
     std::string WriteFailure(size_t fileIndex, int code) const;
     void WriteHeaders();
     void ReportMapping();
-    std::string DumpAndFail(int outputFile, const std::string& text);
+    std::string DumpAndFail(int outputFile, const std::string& text, TFailureCause cause = TFailureCause::Other);
     // What the run used of the engine's pre-processing and preview, and the
     // run's own state.
     void Release();
@@ -193,9 +194,10 @@ private:
     void EmulateRate(const TInputStream& ist) const;
     // The decoders' last pictures and sound, through to the encoders.
     void FlushDecoders();
-    // The first write failure, empty when none.
-    std::string WriteTrailers();
-    std::string CommitOutputs();
+    // The first write failure, empty when none; `code` gets its library
+    // error code.
+    std::string WriteTrailers(int& code);
+    std::string CommitOutputs(int& code);
 
     // Audio path (TranscodeRunAudio.cpp)
     // Where the output stream's sync input stream is: seconds since the start.

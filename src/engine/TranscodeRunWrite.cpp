@@ -172,7 +172,8 @@ void TTranscodeRun::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
     AVFormatContext* file = OutputContext(ost.FileIndex);
     const int written = AVFormatLib.av_interleaved_write_frame(file, packet);
     if (file->pb && file->pb->error < 0)
-        throw FFmpegException(WriteFailure(static_cast<size_t>(ost.FileIndex), file->pb->error));
+        throw FFmpegException(WriteFailure(static_cast<size_t>(ost.FileIndex), file->pb->error),
+                              OutputLibraryErrorCause(file->pb->error));
     if (written < 0)
         throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
 }
