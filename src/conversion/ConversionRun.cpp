@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "conversion/OvxConversionUtils.h"
+#include "conversion/SourceCheck.h"
 #include "conversion/ToBeConvertedFile.h"
 #include "engine/OutputFile.h"
 #include "i18n/OvxMessages.h"
@@ -19,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -30,6 +33,15 @@ struct TProbeCloser {
     TAVProbe& Probe;
     ~TProbeCloser() { Probe.CloseFile(); }
 };
+
+// Why a source did not open: the right to read it, or what it holds.
+TFailureCause SourceOpenCause(const std::string& fileName)
+{
+    std::error_code error;
+    const bool denied = std::filesystem::is_regular_file(fileName, error) &&
+                        !std::ifstream(fileName, std::ios::binary).is_open();
+    return denied ? TFailureCause::NoPermission : TFailureCause::Damaged;
+}
 
 int32_t Milliseconds(int64_t microseconds)
 {
@@ -85,7 +97,7 @@ void TConversionRun::AttachEvents()
                     gate->Run->EncoderProgress(index, currentDuration, totalOutputDuration);
             });
         },
-        [gate](int index, bool finished, bool, const std::string& message) {
+        [gate](int index, bool finished, bool, const std::string& message, TFailureCause cause) {
             if (index < 0) {
                 gate->EndSeen = true;
                 TSyncCall::NotifyWaiters();
@@ -93,7 +105,7 @@ void TConversionRun::AttachEvents()
             HandOver([&] {
                 std::lock_guard guard(gate->Lock);
                 if (gate->Run)
-                    gate->Run->EncoderTerminate(index, finished, message);
+                    gate->Run->EncoderTerminate(index, finished, message, cause);
             });
         });
 }
@@ -119,7 +131,14 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
     TAVProbe& probe = FEncoder->Probe();
     const TProbeCloser closer{probe};
     if (!probe.LoadFile(file.FileName())) {
-        Skip(sourceIndex, probe.LastErrMsg());
+        Skip(sourceIndex, probe.LastErrMsg(), SourceOpenCause(file.FileName()));
+        return;
+    }
+    // What the profile cannot do without is looked for before any task is
+    // made: the engine would fail on it with its own words, or not at all.
+    if (const TFailureCause missing = MissingSourceStream(*file.Profile(), probe.Context());
+        missing != TFailureCause::None) {
+        Skip(sourceIndex, std::string(FailureCauseText(missing).English), missing);
         return;
     }
 
@@ -128,7 +147,7 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
         input.ExtOptions = "vn=1";
     const int index = FEncoder->QueueInput(input.FileName, &input);
     if (index < 0) {
-        Skip(sourceIndex, FEncoder->LastErrMsg());
+        Skip(sourceIndex, FEncoder->LastErrMsg(), FEncoder->LastErrCause());
         return;
     }
     // Refused tasks are discarded at once, so task indices stay row indices.
@@ -144,15 +163,16 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
     if (const int tooLong = TFileUtils::CheckNameLength(outputName)) {
         FEncoder->DiscardTask(index);
         names.Release(outputName);
-        Skip(sourceIndex, outputName + ": " + std::strerror(tooLong));
+        Skip(sourceIndex, outputName + ": " + std::strerror(tooLong), TFailureCause::NameTooLong);
         return;
     }
     output.FileName = outputName;
     if (!FEncoder->AssignOutput(index, outputName, &output)) {
         const std::string reason = FEncoder->LastErrMsg();
+        const TFailureCause cause = FEncoder->LastErrCause();
         FEncoder->DiscardTask(index);
         names.Release(outputName);
-        Skip(sourceIndex, reason);
+        Skip(sourceIndex, reason, cause);
         return;
     }
 
@@ -172,10 +192,11 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names)
     FTotalDuration += FFileDurations.back();
 }
 
-void TConversionRun::Skip(int sourceIndex, const std::string& reason)
+void TConversionRun::Skip(int sourceIndex, const std::string& reason, TFailureCause cause)
 {
     const TToBeConvertedFile& file = *FFileList.Items(sourceIndex);
-    FSkipped.push_back({sourceIndex, file.FileName(), reason, file.Profile()->ShortName()});
+    FSkipped.push_back({sourceIndex, file.FileName(), reason, file.Profile()->ShortName(),
+                        cause == TFailureCause::None ? TFailureCause::Other : cause});
 }
 
 void TConversionRun::Start()
@@ -276,7 +297,7 @@ void TConversionRun::EncoderProgress(int index, int currentDuration, int totalOu
     UpdateProgress();
 }
 
-void TConversionRun::EncoderTerminate(int index, bool finished, const std::string& message)
+void TConversionRun::EncoderTerminate(int index, bool finished, const std::string& message, TFailureCause cause)
 {
     if (index < 0) {
         // Each event comes on a thread of its own, so the end of the run may
@@ -304,6 +325,10 @@ void TConversionRun::EncoderTerminate(int index, bool finished, const std::strin
     } else {
         row.Result = TConvertingRow::crFailed;
         row.Message = message;
+        // A task stopped before its end has no failure of its own.
+        row.Cause = message.empty() ? TFailureCause::None
+                    : cause == TFailureCause::None ? TFailureCause::Other
+                                                   : cause;
         SetState(index, TOvxRSStore::Instance().ConvertResult_Error());
     }
     if (FEndPending && FTerminated >= static_cast<int>(FRows.size()))

@@ -142,3 +142,41 @@ TEST_F(ConversionEngineTest, TwoRunsIntoOneFolderKeepBothResults)
     EXPECT_NEAR(seconds(other.Rows()[0].OutputFileName), seconds(second.Items(0)->FileName()), 0.1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), {}), 2);
 }
+
+TEST_F(ConversionEngineTest, ASourceWithoutWhatTheProfileNeedsGetsNoTaskAndTheOthersConvert)
+{
+    const std::string silent =
+        MadeMedia(std::filesystem::path(CONVOY_TEST_DATA_DIR) / "conversion", "silent.mp4",
+                  {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p"});
+    const struct {
+        const char* Profile;
+        const char* Refused;   // the source without what the profile needs
+        const char* Accepted;  // the one that converts
+        TFailureCause Cause;
+    } cases[] = {
+        {"DV.xml", "tone.mp3", "silent.mp4", TFailureCause::NoVideo},
+        {"MP3.xml", "silent.mp4", "tone.mp3", TFailureCause::NoSound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        list.Clear();
+        // The refused file comes first: the run must not end before it
+        // starts, nor the next file's row fail.
+        const auto source = [&](const std::string& name) {
+            return name == "silent.mp4" ? SourceFrom(silent, name) : Source(name, name);
+        };
+        list.Add(source(c.Refused), ShippedProfile(c.Profile));
+        list.Add(source(c.Accepted), ShippedProfile(c.Profile));
+        auto run = MakeEngineRun();
+        ASSERT_EQ(run->Skipped().size(), 1u);
+        EXPECT_EQ(run->Skipped()[0].Cause, c.Cause);
+        EXPECT_EQ(run->Skipped()[0].Reason, FailureCauseText(c.Cause).English);
+        ASSERT_EQ(run->Rows().size(), 1u);
+        EXPECT_FALSE(run->Ended());
+        run->Start();
+        ASSERT_TRUE(TSyncCall::WaitWhileServing([&] { return run->Ended(); }, std::chrono::seconds(120)));
+        EXPECT_EQ(run->Rows()[0].Result, TConvertingRow::crFinished) << run->Rows()[0].Message;
+        EXPECT_EQ(run->Rows()[0].Cause, TFailureCause::None);
+    }
+}
