@@ -73,9 +73,10 @@ bool TTranscodeRun::Run()
     Report(true);
     FMedia.CloseCodecs();
     const bool finished = !FControl.StopRequested();
-    // Only a header, or a tag: nothing was converted.
-    if (writeError.empty() && finished && FRun.MediaPackets == 0) {
-        writeError = "no media data was decoded";
+    // Only a header, or a tag: nothing was converted. Nor is a file done
+    // that lacks a stream its source has.
+    if (writeError.empty() && finished) {
+        writeError = FRun.MediaPackets == 0 ? std::string("no media data was decoded") : EmptyStreamFailure();
         cause = TFailureCause::Damaged;
     }
     Release();
@@ -190,6 +191,22 @@ void TTranscodeRun::FlushDecoders()
     for (TInputStream& ist : FRun.InputStreams)
         if (ist.DecodingNeeded)
             ProcessPacket(ist, nullptr);
+}
+
+std::string TTranscodeRun::EmptyStreamFailure() const
+{
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        const AVMediaType type = ost.Stream->codecpar->codec_type;
+        const bool timed = type == AVMEDIA_TYPE_AUDIO || (type == AVMEDIA_TYPE_VIDEO && !ost.Setup->Cover);
+        if (!timed || ost.MediaPackets > 0)
+            continue;
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        return FormatText("Input stream #%d.%d (%s) gave nothing that decodes for output stream #%d.%d (damaged "
+                          "file?)",
+                          ist.FileIndex, ist.StreamIndex, MediaTypeName(type).c_str(), ost.FileIndex,
+                          ost.StreamIndex);
+    }
+    return {};
 }
 
 std::string TTranscodeRun::WriteTrailers(int& code)
@@ -378,7 +395,11 @@ int TTranscodeRun::ProcessPacket(TInputStream& ist, const AVPacket* packet)
         return 0;
     }
 
-    if (ist.Decoder->Decode(packet, FRun.Frame.get(), [&](AVFrame* frame) { ProcessDecodedFrame(ist, frame); }) < 0)
+    const int decoded =
+        ist.Decoder->Decode(packet, FRun.Frame.get(), [&](AVFrame* frame) { ProcessDecodedFrame(ist, frame); });
+    // A decoder whose last frames failed still leaves the encoders to be
+    // emptied: they hold the pictures and sound that did decode.
+    if (decoded < 0 && packet)
         return -1;
     if (!packet)
         for (TOutputStream& ost : FRun.OutputStreams)

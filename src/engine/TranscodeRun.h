@@ -78,6 +78,7 @@ struct TOutputStream {
     int FrameNumber = 0;
     int64_t SyncOpts = 0;        // in the encoder's time base
     int64_t LastDts = AV_NOPTS_VALUE;  // end of the last written packet, stream time base
+    int64_t MediaPackets = 0;  // packets with content written (TRunState::MediaPackets)
     float LastQuality = -1.0f;   // of the last encoded frame, lambda units
     std::array<uint64_t, 3> LastErrors{};  // of the last encoded frame, per plane (PSNR)
     int LastPictureType = 0;     // of the last encoded frame
@@ -198,6 +199,9 @@ private:
     // error code.
     std::string WriteTrailers(int& code);
     std::string CommitOutputs(int& code);
+    // An output stream of sound or moving pictures that got no packet: the
+    // source's stream gave nothing that decodes. Empty when there is none.
+    std::string EmptyStreamFailure() const;
 
     // Audio path (TranscodeRunAudio.cpp)
     // Where the output stream's sync input stream is: seconds since the start.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 // The run with the real encoding component: events arrive on its threads and
@@ -179,4 +180,34 @@ TEST_F(ConversionEngineTest, ASourceWithoutWhatTheProfileNeedsGetsNoTaskAndTheOt
         EXPECT_EQ(run->Rows()[0].Result, TConvertingRow::crFinished) << run->Rows()[0].Message;
         EXPECT_EQ(run->Rows()[0].Cause, TFailureCause::None);
     }
+}
+
+TEST_F(ConversionEngineTest, ATaskThatFailsInTheRunKeepsItsCause)
+{
+    // An Ogg tone whose first page of sound has a stretch zeroed: the probe
+    // opens it, but nothing of it decodes.
+    const std::string tone = MadeMedia(std::filesystem::path(CONVOY_TEST_DATA_DIR) / "conversion", "tone8k.ogg",
+                                       {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1", "-c:a",
+                                        "libvorbis"});
+    std::string bytes;
+    {
+        std::ifstream file(tone, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    size_t page = 0;
+    for (int n = 0; n < 3; ++n)
+        page = bytes.find("OggS", n == 0 ? 0 : page + 4);
+    ASSERT_NE(page, std::string::npos);
+    std::fill_n(bytes.begin() + static_cast<long>(page + 100), 110, '\0');
+    const std::string source = in.Path() + "soundless.ogg";
+    std::ofstream(source, std::ios::binary) << bytes;
+    list.Add(source, ShippedProfile("FLAC.xml"));
+    auto run = MakeEngineRun();
+    ASSERT_EQ(run->Rows().size(), 1u);
+    run->Start();
+    ASSERT_TRUE(TSyncCall::WaitWhileServing([&] { return run->Ended(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(run->Rows()[0].Result, TConvertingRow::crFailed);
+    EXPECT_EQ(run->Rows()[0].Message, "no media data was decoded");
+    EXPECT_EQ(run->Rows()[0].Cause, TFailureCause::Damaged);
+    EXPECT_FALSE(std::filesystem::exists(out.Path() + "soundless.flac"));
 }
