@@ -154,6 +154,7 @@ public:
                 event.State = "failed";
                 event.Text = TOvxRSStore::Instance().ConvertResult_Error();
                 event.Message = FProblems[row];
+                event.Cause = FailureCauseText(TFailureCause::Other).Name;
             }
             FReport.File(event);
         }
@@ -188,7 +189,9 @@ int Summarise(const TConversionRun& run, const TChecks* checks, bool stopped, in
         const bool done = row.Result == TConvertingRow::crFinished && (!checks || checks->Passed(i));
         const std::string& problem = checks ? checks->Problem(i) : std::string();
         summary.Converted += done ? 1 : 0;
-        summary.Files.push_back({done, row.SourceFileName, row.OutputFileName, problem.empty() ? row.Message : problem});
+        const std::string failure =
+            row.Result == TConvertingRow::crFailed ? FailureText(row.Cause, row.Message) : row.Message;
+        summary.Files.push_back({done, row.SourceFileName, row.OutputFileName, problem.empty() ? failure : problem});
     }
     for (const TFileEvent& event : SkippedEvents(run))
         summary.Skipped.push_back({false, event.File, "", event.Message});

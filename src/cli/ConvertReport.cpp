@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 
 #include "conversion/ConversionRun.h"
+#include "conversion/FailureReason.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/OvxMessages.h"
 #include "util/StrUtils.h"
@@ -17,6 +18,17 @@ std::string CliText(const char* key, const std::vector<std::string>& args)
     return TlxMessageFormat::Format(TOvxRSStore::Instance().Get(key), args);
 }
 
+std::string FailureText(TFailureCause cause, const std::string& engineText)
+{
+    // Where the cause tells nothing particular, the engine's words say more.
+    const std::string reason = FailureReasonText(cause);
+    if (reason.empty() || (cause == TFailureCause::Other && !engineText.empty()))
+        return engineText;
+    if (engineText.empty() || engineText == FailureCauseText(cause).English)
+        return reason;
+    return reason + " (" + engineText + ")";
+}
+
 TFileEvent RowEvent(const TConversionRun& run, int row, const std::string& state)
 {
     const TConvertingRow& r = run.Rows()[static_cast<size_t>(row)];
@@ -28,7 +40,8 @@ TFileEvent RowEvent(const TConversionRun& run, int row, const std::string& state
     event.File = r.SourceFileName;
     event.Output = r.OutputFileName;
     event.Percent = r.Percent;
-    event.Message = r.Message;
+    event.Message = r.Result == TConvertingRow::crFailed ? FailureText(r.Cause, r.Message) : r.Message;
+    event.Cause = FailureCauseText(r.Cause).Name;
     event.Row = row;
     event.RowCount = static_cast<int>(run.Rows().size());
     event.Caption = r.Caption;
@@ -43,7 +56,8 @@ std::vector<TFileEvent> SkippedEvents(const TConversionRun& run)
         event.State = "skipped";
         event.Index = skipped.SourceIndex;
         event.File = skipped.FileName;
-        event.Message = skipped.Reason;
+        event.Message = FailureText(skipped.Cause, skipped.Reason);
+        event.Cause = FailureCauseText(skipped.Cause).Name;
         events.push_back(std::move(event));
     }
     return events;
@@ -126,7 +140,7 @@ public:
             message = CliText("CliStoppedBeforeEnd");
         else if (message.empty() && e.State == "planned")
             message = e.Text;  // a note on the file, such as the replacement of an existing one
-        Line(e.File, e.Index, e.State, e.Percent, e.Output, message);
+        Line(e.File, e.Index, e.State, e.Percent, e.Output, message, e.Cause);
     }
 
     void Overall(int percent) override { Line("", -1, "progress", percent, "", ""); }
@@ -147,7 +161,7 @@ public:
 
 private:
     void Line(const std::string& file, int index, const std::string& state, int percent, const std::string& output,
-              const std::string& message)
+              const std::string& message, const std::string& cause = "")
     {
         const QJsonObject object{
             {"file", QString::fromStdString(file)},
@@ -156,6 +170,7 @@ private:
             {"percent", percent},
             {"output", QString::fromStdString(output)},
             {"message", QString::fromStdString(message)},
+            {"cause", QString::fromStdString(cause)},
         };
         FOut << JsonLine(object) << '\n' << std::flush;
     }

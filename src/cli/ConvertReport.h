@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FailureCause.h"
+
 #include <iosfwd>
 #include <cstdint>
 #include <memory>
@@ -24,10 +26,16 @@ struct TFileEvent {
     std::string Output;       // the output file, when the file has one
     int Percent = 0;          // 0 to 100; -1 when the engine cannot tell
     std::string Message;      // why a file failed or was skipped
+    std::string Cause;        // the kind of failure for scripts ("no-sound"), empty when none
     int Row = -1;             // the file's place among the files that run, from 0
     int RowCount = 0;
     std::string Caption;      // the source's file name part
 };
+
+// Why a file failed: the cause in the user's language, with the engine's own
+// text after it where that says more; the engine's text alone for a cause
+// that tells nothing particular (Other).
+std::string FailureText(TFailureCause cause, const std::string& engineText);
 
 // The event of a row of the run: its state for scripts from its result, its
 // text from its state column, unless given.
@@ -59,7 +67,7 @@ struct TRunSummary {
 
 // How `convoy-cli convert` tells what it does: translated lines of text for
 // people, or one JSON object per line (fields file, index, state, percent,
-// output, message) for scripts and other front ends.
+// output, message, cause) for scripts and other front ends.
 class TConvertReport {
 public:
     virtual ~TConvertReport() = default;

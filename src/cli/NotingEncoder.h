@@ -65,6 +65,7 @@ public:
     void ResumeAll() override { FInner->ResumeAll(); }
     void StopAll(bool wait) override { FInner->StopAll(wait); }
     std::string LastErrMsg() const override { return FInner->LastErrMsg(); }
+    TFailureCause LastErrCause() const override { return FInner->LastErrCause(); }
     std::string WrittenFileName(int index) const override { return FInner->WrittenFileName(index); }
     void SetEvents(TProgressEvent onProgress, TTerminateEvent onTerminate) override
     {

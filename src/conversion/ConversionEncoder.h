@@ -36,6 +36,8 @@ public:
     virtual void StopAll(bool wait) = 0;
 
     virtual std::string LastErrMsg() const = 0;
+    // What kind of failure LastErrMsg is.
+    virtual TFailureCause LastErrCause() const { return TFailureCause::Other; }
     // The name a finished task's output was written under (empty: the one
     // it was assigned).
     virtual std::string WrittenFileName(int /*index*/) const { return {}; }

@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "conversion/OvxConversionUtils.h"
+#include "conversion/SourceCheck.h"
 #include "conversion/ToBeConvertedFile.h"
 #include "engine/OutputFile.h"
 #include "i18n/OvxMessages.h"
@@ -20,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -31,6 +34,15 @@ struct TProbeCloser {
     TAVProbe& Probe;
     ~TProbeCloser() { Probe.CloseFile(); }
 };
+
+// Why a source did not open: the right to read it, or what it holds.
+TFailureCause SourceOpenCause(const std::string& fileName)
+{
+    std::error_code error;
+    const bool denied = std::filesystem::is_regular_file(fileName, error) &&
+                        !std::ifstream(fileName, std::ios::binary).is_open();
+    return denied ? TFailureCause::NoPermission : TFailureCause::Damaged;
+}
 
 int32_t Milliseconds(int64_t microseconds)
 {
@@ -101,7 +113,7 @@ void TConversionRun::AttachEvents()
                     gate->Run->EncoderProgress(index, currentDuration, totalOutputDuration);
             });
         },
-        [gate](int index, bool finished, bool, const std::string& message) {
+        [gate](int index, bool finished, bool, const std::string& message, TFailureCause cause) {
             if (index < 0) {
                 gate->EndSeen = true;
                 TSyncCall::NotifyWaiters();
@@ -109,7 +121,7 @@ void TConversionRun::AttachEvents()
             HandOver([&] {
                 std::lock_guard guard(gate->Lock);
                 if (gate->Run)
-                    gate->Run->EncoderTerminate(index, finished, message);
+                    gate->Run->EncoderTerminate(index, finished, message, cause);
             });
         });
 }
@@ -145,7 +157,7 @@ void TConversionRun::BuildInBackground(const std::string& outputPath)
         try {
             QueueFile(static_cast<int>(i), names, outputPath, part);
         } catch (const std::exception& error) {
-            Skip(static_cast<int>(i), error.what(), part);
+            Skip(static_cast<int>(i), error.what(), TFailureCause::Other, part);
         }
         if (std::chrono::steady_clock::now() - handedOver >= PartTime) {
             HandOverPart(part, false);
@@ -235,7 +247,14 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names, const s
     TAVProbe& probe = FEncoder->Probe();
     const TProbeCloser closer{probe};
     if (!probe.LoadFile(file.FileName)) {
-        Skip(sourceIndex, probe.LastErrMsg(), into);
+        Skip(sourceIndex, probe.LastErrMsg(), SourceOpenCause(file.FileName), into);
+        return;
+    }
+    // What the profile cannot do without is looked for before any task is
+    // made: the engine would fail on it with its own words, or not at all.
+    if (const TFailureCause missing = MissingSourceStream(*file.Profile, probe.Context());
+        missing != TFailureCause::None) {
+        Skip(sourceIndex, std::string(FailureCauseText(missing).English), missing, into);
         return;
     }
 
@@ -244,7 +263,7 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names, const s
         input.ExtOptions = "vn=1";
     const int index = FEncoder->QueueInput(input.FileName, &input);
     if (index < 0) {
-        Skip(sourceIndex, FEncoder->LastErrMsg(), into);
+        Skip(sourceIndex, FEncoder->LastErrMsg(), FEncoder->LastErrCause(), into);
         return;
     }
     // Refused tasks are discarded at once, so task indices stay row indices.
@@ -260,15 +279,16 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names, const s
     if (const int tooLong = TFileUtils::CheckNameLength(outputName)) {
         FEncoder->DiscardTask(index);
         names.Release(outputName);
-        Skip(sourceIndex, outputName + ": " + std::strerror(tooLong), into);
+        Skip(sourceIndex, outputName + ": " + std::strerror(tooLong), TFailureCause::NameTooLong, into);
         return;
     }
     output.FileName = outputName;
     if (!FEncoder->AssignOutput(index, outputName, &output)) {
         const std::string reason = FEncoder->LastErrMsg();
+        const TFailureCause cause = FEncoder->LastErrCause();
         FEncoder->DiscardTask(index);
         names.Release(outputName);
-        Skip(sourceIndex, reason, into);
+        Skip(sourceIndex, reason, cause, into);
         return;
     }
 
@@ -285,10 +305,11 @@ void TConversionRun::QueueFile(int sourceIndex, TOutputFileNames& names, const s
     into.Durations.push_back(Milliseconds(info.Duration));
 }
 
-void TConversionRun::Skip(int sourceIndex, const std::string& reason, TBuiltPart& into)
+void TConversionRun::Skip(int sourceIndex, const std::string& reason, TFailureCause cause, TBuiltPart& into)
 {
     const TSource& file = FSources[static_cast<size_t>(sourceIndex)];
-    into.Skipped.push_back({sourceIndex, file.FileName, reason, file.Profile->ShortName()});
+    into.Skipped.push_back({sourceIndex, file.FileName, reason, file.Profile->ShortName(),
+                            cause == TFailureCause::None ? TFailureCause::Other : cause});
 }
 
 void TConversionRun::Start()
@@ -414,7 +435,7 @@ void TConversionRun::EncoderProgress(int index, int currentDuration, int totalOu
     UpdateProgress();
 }
 
-void TConversionRun::EncoderTerminate(int index, bool finished, const std::string& message)
+void TConversionRun::EncoderTerminate(int index, bool finished, const std::string& message, TFailureCause cause)
 {
     if (index < 0) {
         // Each event comes on a thread of its own, so the end of the run may
@@ -442,6 +463,10 @@ void TConversionRun::EncoderTerminate(int index, bool finished, const std::strin
     } else {
         row.Result = TConvertingRow::crFailed;
         row.Message = message;
+        // A task stopped before its end has no failure of its own.
+        row.Cause = message.empty() ? TFailureCause::None
+                    : cause == TFailureCause::None ? TFailureCause::Other
+                                                   : cause;
         SetState(index, TOvxRSStore::Instance().ConvertResult_Error());
     }
     if (FEndPending && FTerminated >= static_cast<int>(FRows.size()))

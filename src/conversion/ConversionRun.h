@@ -32,14 +32,16 @@ struct TConvertingRow {
     TResult Result = crWaiting;
     int Percent = 0;           // as the state shows it; -1 for "n/a"
     std::string Message;       // the engine's text when the task failed
+    TFailureCause Cause = TFailureCause::None;  // what kind of failure, when it failed
 };
 
 // A source file that got no task, and why.
 struct TSkippedFile {
     int SourceIndex = -1;
     std::string FileName;
-    std::string Reason;
+    std::string Reason;  // the engine's (or the probe's) text
     std::string Target;  // the profile's short name
+    TFailureCause Cause = TFailureCause::Other;
 };
 
 // What the run tells its host, always on the main thread (the thread that
@@ -136,7 +138,8 @@ public:
 
     // The component's event handlers, applied on the main thread.
     void EncoderProgress(int index, int currentDuration, int totalOutputDuration);
-    void EncoderTerminate(int index, bool finished, const std::string& message);
+    void EncoderTerminate(int index, bool finished, const std::string& message,
+                          TFailureCause cause = TFailureCause::None);
 
 private:
     // Shared with the handlers given to the component, which may still run
@@ -168,7 +171,7 @@ private:
     void BuildEnded();
     void StopBuilder();
     void QueueFile(int sourceIndex, TOutputFileNames& names, const std::string& outputPath, TBuiltPart& into);
-    void Skip(int sourceIndex, const std::string& reason, TBuiltPart& into);
+    void Skip(int sourceIndex, const std::string& reason, TFailureCause cause, TBuiltPart& into);
     void Launch();
     void AttachEvents();
     void TearDown();

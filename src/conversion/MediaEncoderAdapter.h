@@ -28,6 +28,7 @@ public:
     void ResumeAll() override { FEncoder.ResumeAll(); }
     void StopAll(bool wait) override { FEncoder.StopAll(wait); }
     std::string LastErrMsg() const override { return FEncoder.LastErrMsg(); }
+    TFailureCause LastErrCause() const override { return FEncoder.LastErrCause(); }
     std::string WrittenFileName(int index) const override { return FEncoder.WrittenFileName(index); }
     // Set once, before the tasks start: the component reads its handlers
     // from its own threads.

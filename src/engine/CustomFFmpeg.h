@@ -17,6 +17,7 @@
 // is on.
 
 #include "engine/EngineLog.h"
+#include "engine/FailureCause.h"
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
 #include "engine/GenericOptions.h"
@@ -126,6 +127,8 @@ public:
     // Everything of the media set-up; removes what an incomplete run wrote.
     void FreeMediaResources();
     const std::string& LastErrMsg() const { return FLastErrMsg; }
+    // What kind of failure LastErrMsg is.
+    TFailureCause LastErrCause() const { return FLastErrCause; }
     int InputFileCount() const { return static_cast<int>(FMedia.InputFiles.size()); }
     int OutputFileCount() const { return static_cast<int>(FMedia.OutputFiles.size()); }
     AVFormatContext* InputContext(int index) const
@@ -235,7 +238,7 @@ private:
     void TakeFrameRate(AVStream* stream, const AVCodecContext* context);
 
     // Output set-up (FFmpegSetup.cpp, FFmpegStreams.cpp)
-    int FailOutput(const std::string& text);
+    int FailOutput(const std::string& text, TFailureCause cause = TFailureCause::Other);
     bool CheckFilterOptions();
     // Which streams a new output file of the format gets; false with
     // LastErrMsg when the inputs cannot tell.
@@ -247,11 +250,11 @@ private:
     // Whether an input has a cover picture and the format keeps one.
     bool TakesCoverPicture(const AVOutputFormat* format) const;
     void SetOutputMetadata(AVFormatContext* file);
-    // The streams a new output file gets; the failure's text, empty when
-    // none.
+    // The streams a new output file gets; the failure's text (its cause in
+    // LastErrCause), empty when none.
     std::string AddOutputStreams(AVFormatContext* file, bool video, bool audio, bool subtitle, bool cover);
     // Takes the output file being set up out again; -1 with LastErrMsg.
-    int DropNewOutput(const std::string& text);
+    int DropNewOutput(const std::string& text, TFailureCause cause = TFailureCause::Other);
     // The muxer's delay, preload, loop count and recorded options.
     void SetMuxerOptions(AVFormatContext* file);
     // A stream of the current settings for an output file.
@@ -279,6 +282,7 @@ private:
     TEngineLogLevel FLogLevel = elInfo;
     int64_t FTotalOutputDuration = -1;
     std::string FLastErrMsg;
+    TFailureCause FLastErrCause = TFailureCause::None;
     TMediaSetup FMedia;
     int64_t FProgressInterval = 500000;
     TRunControl FControl;

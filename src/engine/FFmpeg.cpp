@@ -35,6 +35,12 @@ std::string TFFmpeg::ErrorMessage() const
     return FErrorMessage;
 }
 
+TFailureCause TFFmpeg::ErrorCause() const
+{
+    std::lock_guard lock(FMessageLock);
+    return FErrorCause;
+}
+
 std::string TFFmpeg::WrittenFileName() const
 {
     std::lock_guard lock(FMessageLock);
@@ -125,15 +131,16 @@ void TFFmpeg::Reopen()
         return;
     FParked = false;
     if (!SetUpInput() || !SetUpOutput())
-        throw FFmpegException(LastErrMsg());
+        throw FFmpegException(LastErrMsg(), LastErrCause());
 }
 
-void TFFmpeg::Fail(const std::string& message)
+void TFFmpeg::Fail(const std::string& message, TFailureCause cause)
 {
     Log(elQuiet, message);
     std::lock_guard lock(FMessageLock);
     FException = true;
     FErrorMessage = message;
+    FErrorCause = cause;
 }
 
 void TFFmpeg::Start(bool threaded, int priority)
@@ -146,7 +153,7 @@ void TFFmpeg::Start(bool threaded, int priority)
     if (missing) {
         Probe.CloseFile();
         FreeMediaResources();
-        Fail(missing);
+        Fail(missing, TFailureCause::Other);
         FTerminating = true;
         TerminationStep();
         return;
@@ -198,10 +205,12 @@ void TFFmpeg::WorkerBody()
                 FWrittenFileName = FirstOutputFileName();
             }
         }
+    } catch (const FFmpegException& e) {
+        Fail(e.what(), e.Cause());
     } catch (const std::exception& e) {
-        Fail(e.what());
+        Fail(e.what(), TFailureCause::Other);
     } catch (...) {
-        Fail("Unknown error");
+        Fail("Unknown error", TFailureCause::Other);
     }
     CloseCodecs();
     Probe.CloseFile();

@@ -56,6 +56,12 @@ public:
     bool Finished() const { return FFinished; }
     bool Exception() const { return FException; }
     std::string ErrorMessage() const;
+    // What kind of failure ErrorMessage is; None when the task did not fail.
+    TFailureCause ErrorCause() const;
+    // Set when the component has taken the task out of its list: its end
+    // is reported to nobody, as its index names another task by then.
+    void SetDiscarded() { FDiscarded = true; }
+    bool Discarded() const { return FDiscarded; }
     // The name the output was written under once the task finished (it may
     // differ from the one assigned, TOutputFile); empty before.
     std::string WrittenFileName() const;
@@ -75,7 +81,7 @@ private:
     // The set-up of a parked task, again; raises with the reason.
     void Reopen();
     void WorkerBody();
-    void Fail(const std::string& message);
+    void Fail(const std::string& message, TFailureCause cause);
     void TerminationStep();
 
     std::atomic<bool> FRunning{false};
@@ -85,6 +91,7 @@ private:
     std::atomic<bool> FHasWorker{false};
     std::atomic<bool> FTerminating{false};
     std::atomic<bool> FWorkerReturned{false};
+    std::atomic<bool> FDiscarded{false};
     std::string FInputFileName;
     std::string FOutputFileName;
     bool FInputRecord = false;
@@ -96,6 +103,7 @@ private:
     int FThreadCount = 1;
     mutable std::mutex FMessageLock;
     std::string FErrorMessage;
+    TFailureCause FErrorCause = TFailureCause::None;  // guarded by FMessageLock
     std::string FWrittenFileName;  // guarded by FMessageLock
     std::mutex FThreadLock;  // guards FWorker, which an ending worker may set
     std::thread FWorker;

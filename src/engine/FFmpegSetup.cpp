@@ -73,10 +73,12 @@ bool TCustomFFmpeg::FindCodec(const std::string& name, AVMediaType type, bool en
     const char* kind = encoder ? "encoder" : "decoder";
     if (!codec) {
         FLastErrMsg = FormatText("Unknown %s '%s'", kind, name.c_str());
+        FLastErrCause = TFailureCause::UnsupportedCodec;
         return false;
     }
     if (codec->type != type) {
         FLastErrMsg = FormatText("Invalid %s type '%s'", kind, name.c_str());
+        FLastErrCause = TFailureCause::Other;
         return false;
     }
     id = codec->id;
@@ -117,6 +119,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     context.reset(opening);
     if (opened < 0) {
         FLastErrMsg = OpenErrorText(libName, opened);
+        FLastErrCause = InputErrorCause(opened);
         return false;
     }
     if (!FindStreamInfo(context.get(), fileName))
@@ -155,6 +158,7 @@ bool TCustomFFmpeg::FindStreamInfo(AVFormatContext* context, const std::string& 
     }
     if (found < 0 && FSettings.Verbose >= 0) {
         FLastErrMsg = FormatText("%s: could not find codec parameters", fileName.c_str());
+        FLastErrCause = TFailureCause::Damaged;
         Log(elVerbose, FLastErrMsg);
         return false;
     }
@@ -386,6 +390,7 @@ bool TCustomFFmpeg::CheckFilterOptions()
         FSettings.FramePadTop || FSettings.FramePadBottom || FSettings.FramePadLeft || FSettings.FramePadRight;
     if (!FSettings.VFilters.empty() && cropping) {
         FLastErrMsg = "Cannot enable crop options and filters at the same time.";
+        FLastErrCause = TFailureCause::Other;
         return false;
     }
     std::string filters = FSettings.VFilters;
@@ -397,15 +402,17 @@ bool TCustomFFmpeg::CheckFilterOptions()
             if (filter == "crop" || filter == "rotate" || filter == "scale" || filter == "transpose") {
                 FLastErrMsg = "Cannot enable pad options and the filters which resize frame at the same time. "
                               "(crop, rotate, scale, transpose, etc.)";
+                FLastErrCause = TFailureCause::Other;
                 return false;
             }
         }
     return true;
 }
 
-int TCustomFFmpeg::FailOutput(const std::string& text)
+int TCustomFFmpeg::FailOutput(const std::string& text, TFailureCause cause)
 {
     FLastErrMsg = text;
+    FLastErrCause = cause;
     FSettings.FileIFormat = nullptr;
     FSettings.FileOFormat = nullptr;
     return -1;
@@ -489,7 +496,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName)
     // picture and the format keeps one; elsewhere it is left out.
     const bool useCover = !useVideo && useAudio && TakesCoverPicture(format);
     if (std::string failure = AddOutputStreams(file, useVideo, useAudio, useSubtitle, useCover); !failure.empty())
-        return DropNewOutput(failure);
+        return DropNewOutput(failure, FLastErrCause);
     SetOutputMetadata(file);
 
     // The image sequence muxer checks its names only when it writes; the
@@ -520,7 +527,13 @@ std::string TCustomFFmpeg::AddOutputStreams(AVFormatContext* file, bool video, b
             continue;
         try {
             (this->*kind.Add)(file);
+        } catch (const FFmpegException& e) {
+            FLastErrCause = e.Cause();
+            std::string text = kind.Text;
+            text.replace(text.find("%s"), 2, e.what());
+            return text;
         } catch (const std::exception& e) {
+            FLastErrCause = TFailureCause::Other;
             std::string text = kind.Text;
             text.replace(text.find("%s"), 2, e.what());
             return text;
@@ -529,12 +542,12 @@ std::string TCustomFFmpeg::AddOutputStreams(AVFormatContext* file, bool video, b
     return {};
 }
 
-int TCustomFFmpeg::DropNewOutput(const std::string& text)
+int TCustomFFmpeg::DropNewOutput(const std::string& text, TFailureCause cause)
 {
     FMedia.OutputTargets.pop_back();
     FMedia.OutputStreams.pop_back();
     FMedia.OutputFiles.pop_back();
-    return FailOutput(text);
+    return FailOutput(text, cause);
 }
 
 void TCustomFFmpeg::SetMuxerOptions(AVFormatContext* file)

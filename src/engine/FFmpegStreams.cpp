@@ -147,7 +147,7 @@ const AVCodec* TCustomFFmpeg::EncoderByNameOrGuess(AVFormatContext* file, const 
     if (!name.empty()) {
         AVCodecID id;
         if (!FindCodec(name, type, true, id))
-            throw FFmpegException(FLastErrMsg);
+            throw FFmpegException(FLastErrMsg, FLastErrCause);
         return AVCodecLib.avcodec_find_encoder_by_name(name.c_str());
     }
     const AVCodecID id = AVFormatLib.av_guess_codec(file->oformat, nullptr, file->url, nullptr, type);

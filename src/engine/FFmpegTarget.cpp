@@ -145,8 +145,13 @@ int TCustomFFmpeg::TargetNorm(const std::string& norm, const std::string& fallba
         return nmNTSC;
     if (norm == "film")
         return nmFilm;
-    if (FSettings.FrameRate.den == 0)
-        throw FFmpegException("frame_rate is invalid.");
+    if (FSettings.FrameRate.den == 0) {
+        // Without a rate, most often there are no pictures: a sound-only source.
+        bool video = false, audio = false, subtitle = false;
+        CheckInputStreams(false, video, audio, subtitle);
+        const bool soundOnly = InputFileCount() > 0 && !video;
+        throw FFmpegException("frame_rate is invalid.", soundOnly ? TFailureCause::NoVideo : TFailureCause::Other);
+    }
     int chosen = NormOfFrameRate(FSettings.FrameRate);
     if (chosen < 0)
         for (const AVRational& rate : InputVideoFrameRates()) {

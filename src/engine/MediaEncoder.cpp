@@ -1,6 +1,7 @@
 #include "engine/MediaEncoder.h"
 
 #include "engine/FFmpeg.h"
+#include "engine/FFmpegException.h"
 #include "engine/FFmpegList.h"
 #include "media/FFmpegLoader.h"
 #include "media/FFmpegLogger.h"
@@ -30,6 +31,7 @@ struct TCustomMediaEncoder::TState {
     TFFmpegList Tasks;
     mutable std::mutex MessageLock;
     std::string LastErrMsg;
+    TFailureCause LastErrCause = TFailureCause::None;
     std::atomic<bool> Threaded{false};
     std::atomic<int> NextPosition{0};
     std::atomic<int> TasksToStart{0};
@@ -48,10 +50,17 @@ struct TCustomMediaEncoder::TState {
     std::atomic<int> CodecThreads{1};
     std::shared_ptr<TEventThreads> EventThreads = std::make_shared<TEventThreads>();
 
-    void SetError(const std::string& text)
+    void SetError(const std::string& text, TFailureCause cause)
     {
         std::lock_guard lock(MessageLock);
         LastErrMsg = text;
+        LastErrCause = text.empty() ? TFailureCause::None : cause;
+    }
+    // The cause of an exception caught in the set-up.
+    static TFailureCause CauseOf(const std::exception& e)
+    {
+        const auto* engine = dynamic_cast<const FFmpegException*>(&e);
+        return engine ? engine->Cause() : TFailureCause::Other;
     }
     int PreviewFlags() const { return (Preview ? 1 : 0) | (PreviewBitmap ? 2 : 0); }
 };
@@ -75,7 +84,7 @@ bool TCustomMediaEncoder::LoadLibraries(const std::string& folder)
     FFLoader().SetLibraryPath(folder);
     if (FFLoader().LoadLibs(EngineLibraries))
         return true;
-    FState->SetError(FFLoader().LastErrMsg());
+    FState->SetError(FFLoader().LastErrMsg(), TFailureCause::Other);
     return false;
 }
 
@@ -85,7 +94,7 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
     try {
         task = std::make_unique<TFFmpeg>();
         if (!FFLoader().LibsLoaded(EngineLibraries)) {
-            FState->SetError("The media libraries are not loaded");
+            FState->SetError("The media libraries are not loaded", TFailureCause::Other);
             return -1;
         }
         task->SetVerbose(FState->Verbose);
@@ -102,7 +111,7 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
         if (options && options->FileName.empty())
             options->FileName = fileName;
         if (!task->QueueInput(fileName, options)) {
-            FState->SetError(task->LastErrMsg());
+            FState->SetError(task->LastErrMsg(), task->LastErrCause());
             return -1;
         }
         task->Callbacks.Progress = [this](TCustomFFmpeg& sender, const TProgressValues& values) {
@@ -120,7 +129,7 @@ int TCustomMediaEncoder::QueueInput(const std::string& fileName, TInputOptions* 
             FState->Tasks.At(FState->Tasks.Count() - 1).Park();
         return FState->Tasks.Add(std::move(task));
     } catch (const std::exception& e) {
-        FState->SetError(e.what());
+        FState->SetError(e.what(), TState::CauseOf(e));
         return -1;
     }
 }
@@ -136,7 +145,7 @@ bool TCustomMediaEncoder::AssignOutput(int index, const std::string& fileName, T
             BindHooks(task, *options);
         }
         if (!task.AssignOutput(fileName, options)) {
-            FState->SetError(task.LastErrMsg());
+            FState->SetError(task.LastErrMsg(), task.LastErrCause());
             return false;
         }
         // Until it starts, the task keeps its records only: a batch of any
@@ -144,7 +153,7 @@ bool TCustomMediaEncoder::AssignOutput(int index, const std::string& fileName, T
         task.Park();
         return true;
     } catch (const std::exception& e) {
-        FState->SetError(e.what());
+        FState->SetError(e.what(), TState::CauseOf(e));
         return false;
     }
 }
@@ -172,6 +181,14 @@ void TCustomMediaEncoder::BindHooks(TFFmpeg& task, const TOutputOptions& options
 
 void TCustomMediaEncoder::DoTerminate(TFFmpeg& task)
 {
+    // A discarded task is out of the list: it neither counts towards the
+    // end of the run nor reports under an index that another task has now.
+    // Only a run it belonged to goes on with the next task.
+    if (task.Discarded()) {
+        if (FState->Threaded && FState->TasksToStart > 0)
+            StartNextTask();
+        return;
+    }
     bool startNext = false;
     {
         std::lock_guard lock(FState->EventLock);
@@ -180,16 +197,17 @@ void TCustomMediaEncoder::DoTerminate(TFFmpeg& task)
             const bool finished = task.Finished();
             const bool exception = task.Exception();
             const std::string message = task.ErrorMessage();
+            const TFailureCause cause = finished ? TFailureCause::None : task.ErrorCause();
             if (FState->Threaded)
-                DeliverTerminate(index, finished, exception, message);
+                DeliverTerminate(index, finished, exception, message, cause);
             else
-                OnTerminate(index, finished, exception, message);
+                OnTerminate(index, finished, exception, message, cause);
         }
         ++FState->TasksEnded;
         if (FState->TasksToStart < 1) {
             if (FState->TasksEnded >= FState->Tasks.Count() && OnTerminate) {
                 if (FState->Threaded)
-                    DeliverTerminate(-1, true, false, "");
+                    DeliverTerminate(-1, true, false, "", TFailureCause::None);
                 else
                     OnTerminate(-1, true, false, "");
             }
@@ -205,16 +223,17 @@ void TCustomMediaEncoder::DoTerminate(TFFmpeg& task)
         StartNextTask();
 }
 
-void TCustomMediaEncoder::DeliverTerminate(int index, bool finished, bool exception, const std::string& message)
+void TCustomMediaEncoder::DeliverTerminate(int index, bool finished, bool exception, const std::string& message,
+                                           TFailureCause cause)
 {
     const std::shared_ptr<TEventThreads> threads = FState->EventThreads;
     {
         std::lock_guard lock(threads->Lock);
         ++threads->Count;
     }
-    std::thread([handler = OnTerminate, threads, index, finished, exception, message]() mutable {
+    std::thread([handler = OnTerminate, threads, index, finished, exception, message, cause]() mutable {
         try {
-            handler(index, finished, exception, message);
+            handler(index, finished, exception, message, cause);
         } catch (...) {
             // A handler's error has nowhere to go on this thread.
         }
@@ -277,6 +296,7 @@ void TCustomMediaEncoder::DiscardTask(int index)
     {
         std::lock_guard listLock(FState->Tasks.Lock());
         task = FState->Tasks.Extract(index);
+        task->SetDiscarded();
     }
     task.reset();
 }
@@ -287,9 +307,11 @@ void TCustomMediaEncoder::DiscardAllTasks()
     {
         std::lock_guard listLock(FState->Tasks.Lock());
         tasks = FState->Tasks.ExtractAll();
+        for (const std::unique_ptr<TFFmpeg>& task : tasks)
+            task->SetDiscarded();
     }
     tasks.clear();
-    FState->SetError("");
+    FState->SetError("", TFailureCause::None);
     FState->Threaded = false;
 }
 
@@ -329,6 +351,12 @@ std::string TCustomMediaEncoder::LastErrMsg() const
 {
     std::lock_guard lock(FState->MessageLock);
     return FState->LastErrMsg;
+}
+
+TFailureCause TCustomMediaEncoder::LastErrCause() const
+{
+    std::lock_guard lock(FState->MessageLock);
+    return FState->LastErrCause;
 }
 
 std::string TCustomMediaEncoder::WrittenFileName(int index) const

@@ -15,6 +15,9 @@
 //    event (never the worker, never the main thread; the worker does not wait
 //    for it); in synchronous mode on the calling thread. Index -1 with
 //    (finished = true, exception = false, empty text) ends the whole run.
+//    A failed task's event carries the cause of its failure beside the
+//    engine's text (None when it finished or was stopped). A discarded task
+//    sends none: its index names another task by then.
 //  - OnPreviewBitmap: on the main thread (handed over with SyncCall); the
 //    picture is valid only during the call.
 //  - OnBeforeHook, OnCustomHook: on the worker thread, without the lock.
@@ -22,6 +25,7 @@
 
 #include "engine/InputOptions.h"
 #include "engine/OutputOptions.h"
+#include "engine/TerminateEvent.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +51,6 @@ struct TBitmap {
 using TProgressEvent = std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
                                           float AQuality, float ABitRate, int64_t ACurrentSize,
                                           int ATotalOutputDuration)>;
-using TTerminateEvent = std::function<void(int AIndex, bool AFinished, bool AException, const std::string& AMessage)>;
 using TPreviewBitmapEvent = std::function<void(int AIndex, const TBitmap& ABitmap, int AFrameNumber, int64_t APTS)>;
 using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookAction& AHookAction)>;
 using TCustomHookEvent = std::function<void(int AIndex, TBitmap& ABitmap, int AFrameNumber, int64_t APTS,
@@ -86,6 +89,8 @@ public:
     void StopAll(bool wait);
 
     std::string LastErrMsg() const;
+    // The cause beside LastErrMsg (None when LastErrMsg is empty).
+    TFailureCause LastErrCause() const;
     int TaskCount() const;
     // The name a finished task's output was written under, which differs
     // from the one assigned when that name was taken meanwhile (TOutputFile);
@@ -128,7 +133,7 @@ protected:
 
 private:
     void BindHooks(TFFmpeg& task, const TOutputOptions& options);
-    void DeliverTerminate(int index, bool finished, bool exception, const std::string& message);
+    void DeliverTerminate(int index, bool finished, bool exception, const std::string& message, TFailureCause cause);
     void StartNextTask();
     void UpdatePreviewFlags();
 };

@@ -68,20 +68,27 @@ bool TTranscodeRun::Run()
     FlushDecoders();
     // A file whose end could not be written (a full disk) is no finished
     // output; the failure is named once everything is closed.
-    std::string writeError = WriteTrailers();
+    int writeCode = 0;
+    std::string writeError = WriteTrailers(writeCode);
+    TFailureCause cause = OutputLibraryErrorCause(writeCode);
     Report(true);
     FMedia.CloseCodecs();
     const bool finished = !FControl.StopRequested();
-    // Only a header, or a tag: nothing was converted.
-    if (writeError.empty() && finished && FRun.MediaPackets == 0)
-        writeError = "no media data was decoded";
+    // Only a header, or a tag: nothing was converted. Nor is a file done
+    // that lacks a stream its source has.
+    if (writeError.empty() && finished) {
+        writeError = FRun.MediaPackets == 0 ? std::string("no media data was decoded") : EmptyStreamFailure();
+        cause = TFailureCause::Damaged;
+    }
     Release();
     // The outputs take their names only when everything reached the disk;
     // the engine's FreeMediaResources removes the others.
-    if (writeError.empty() && finished)
-        writeError = CommitOutputs();
+    if (writeError.empty() && finished) {
+        writeError = CommitOutputs(writeCode);
+        cause = OutputLibraryErrorCause(writeCode);
+    }
     if (!writeError.empty())
-        throw FFmpegException(writeError);
+        throw FFmpegException(writeError, cause);
     return finished;
 }
 
@@ -187,7 +194,23 @@ void TTranscodeRun::FlushDecoders()
             ProcessPacket(ist, nullptr);
 }
 
-std::string TTranscodeRun::WriteTrailers()
+std::string TTranscodeRun::EmptyStreamFailure() const
+{
+    for (const TOutputStream& ost : FRun.OutputStreams) {
+        const AVMediaType type = ost.Stream->codecpar->codec_type;
+        const bool timed = type == AVMEDIA_TYPE_AUDIO || (type == AVMEDIA_TYPE_VIDEO && !ost.Setup->Cover);
+        if (!timed || ost.MediaPackets > 0)
+            continue;
+        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
+        return FormatText("Input stream #%d.%d (%s) gave nothing that decodes for output stream #%d.%d (damaged "
+                          "file?)",
+                          ist.FileIndex, ist.StreamIndex, MediaTypeName(type).c_str(), ost.FileIndex,
+                          ost.StreamIndex);
+    }
+    return {};
+}
+
+std::string TTranscodeRun::WriteTrailers(int& code)
 {
     std::string writeError;
     for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
@@ -195,17 +218,21 @@ std::string TTranscodeRun::WriteTrailers()
         int written = AVFormatLib.av_write_trailer(file);
         if (written >= 0 && file->pb && file->pb->error < 0)
             written = file->pb->error;
-        if (written < 0 && writeError.empty())
+        if (written < 0 && writeError.empty()) {
             writeError = WriteFailure(k, written);
+            code = written;
+        }
     }
     return writeError;
 }
 
-std::string TTranscodeRun::CommitOutputs()
+std::string TTranscodeRun::CommitOutputs(int& code)
 {
     for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k)
-        if (const int committed = FMedia.OutputTargets[k].Commit(FMedia.OutputFiles[k].get()); committed < 0)
+        if (const int committed = FMedia.OutputTargets[k].Commit(FMedia.OutputFiles[k].get()); committed < 0) {
+            code = committed;
             return WriteFailure(k, committed);
+        }
     return {};
 }
 
@@ -369,7 +396,11 @@ int TTranscodeRun::ProcessPacket(TInputStream& ist, const AVPacket* packet)
         return 0;
     }
 
-    if (ist.Decoder->Decode(packet, FRun.Frame.get(), [&](AVFrame* frame) { ProcessDecodedFrame(ist, frame); }) < 0)
+    const int decoded =
+        ist.Decoder->Decode(packet, FRun.Frame.get(), [&](AVFrame* frame) { ProcessDecodedFrame(ist, frame); });
+    // A decoder whose last frames failed still leaves the encoders to be
+    // emptied: they hold the pictures and sound that did decode.
+    if (decoded < 0 && packet)
         return -1;
     if (!packet)
         for (TOutputStream& ost : FRun.OutputStreams)

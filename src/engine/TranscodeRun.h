@@ -18,6 +18,7 @@
 
 #include "engine/AudioPath.h"
 #include "engine/EngineLog.h"
+#include "engine/FailureCause.h"
 #include "engine/FFmpegSettings.h"
 #include "engine/FFmpegStreams.h"
 #include "engine/LoudnessFilter.h"
@@ -78,6 +79,7 @@ struct TOutputStream {
     int FrameNumber = 0;
     int64_t SyncOpts = 0;        // in the encoder's time base
     int64_t LastDts = AV_NOPTS_VALUE;  // end of the last written packet, stream time base
+    int64_t MediaPackets = 0;  // packets with content written (TRunState::MediaPackets)
     float LastQuality = -1.0f;   // of the last encoded frame, lambda units
     std::array<uint64_t, 3> LastErrors{};  // of the last encoded frame, per plane (PSNR)
     int LastPictureType = 0;     // of the last encoded frame
@@ -174,7 +176,7 @@ private:
     std::string WriteFailure(size_t fileIndex, int code) const;
     void WriteHeaders();
     void ReportMapping();
-    std::string DumpAndFail(int outputFile, const std::string& text);
+    std::string DumpAndFail(int outputFile, const std::string& text, TFailureCause cause = TFailureCause::Other);
     // What the run used of the engine's pre-processing and preview, and the
     // run's own state.
     void Release();
@@ -202,9 +204,13 @@ private:
     void EmulateRate(const TInputStream& ist) const;
     // The decoders' last pictures and sound, through to the encoders.
     void FlushDecoders();
-    // The first write failure, empty when none.
-    std::string WriteTrailers();
-    std::string CommitOutputs();
+    // The first write failure, empty when none; `code` gets its library
+    // error code.
+    std::string WriteTrailers(int& code);
+    std::string CommitOutputs(int& code);
+    // An output stream of sound or moving pictures that got no packet: the
+    // source's stream gave nothing that decodes. Empty when there is none.
+    std::string EmptyStreamFailure() const;
 
     // Audio path (TranscodeRunAudio.cpp)
     // Where the output stream's sync input stream is: seconds since the start.

@@ -21,13 +21,33 @@ public:
     using FFmpegException::FFmpegException;
 };
 
+// The kind of stream that an output which got none wanted and the inputs
+// lack: sound for a sound format, pictures for a picture format.
+TFailureCause MissingStreamCause(const AVOutputFormat* format, const std::vector<TInputFileSetup>& inputs)
+{
+    bool video = false;
+    bool audio = false;
+    for (const TInputFileSetup& file : inputs)
+        for (unsigned i = 0; i < file.Context->nb_streams; ++i) {
+            const AVStream* stream = file.Context->streams[i];
+            audio = audio || stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            video = video || (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                              !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+        }
+    if (format->audio_codec != AV_CODEC_ID_NONE && !audio)
+        return TFailureCause::NoSound;
+    if (format->video_codec != AV_CODEC_ID_NONE && !video)
+        return TFailureCause::NoVideo;
+    return TFailureCause::Other;
+}
+
 }  // namespace
 
-std::string TTranscodeRun::DumpAndFail(int outputFile, const std::string& text)
+std::string TTranscodeRun::DumpAndFail(int outputFile, const std::string& text, TFailureCause cause)
 {
     AVFormatContext* context = OutputContext(outputFile);
     AVFormatLib.av_dump_format(context, outputFile, FMedia.OutputTargets[static_cast<size_t>(outputFile)].LibName().c_str(), 1);
-    throw FFmpegException(text);
+    throw FFmpegException(text, cause);
 }
 
 void TTranscodeRun::BuildInputTables()
@@ -55,7 +75,8 @@ void TTranscodeRun::CountOutputStreams()
     size_t total = 0;
     for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
         if (FMedia.OutputFiles[k]->nb_streams == 0)
-            DumpAndFail(static_cast<int>(k), FormatText("Output file #%d does not contain any stream", static_cast<int>(k)));
+            DumpAndFail(static_cast<int>(k), FormatText("Output file #%d does not contain any stream", static_cast<int>(k)),
+                        MissingStreamCause(FMedia.OutputFiles[k]->oformat, FMedia.InputFiles));
         total += FMedia.OutputFiles[k]->nb_streams;
     }
     const std::vector<TStreamMap>& maps = FSettings.StreamMaps;
@@ -231,7 +252,7 @@ void TTranscodeRun::SetEncodingParameters(TOutputStream& ost, TInputStream& ist)
         break;
     case AVMEDIA_TYPE_VIDEO:
         if (codec->pix_fmt == AV_PIX_FMT_NONE)
-            throw FFmpegException("Video pixel format is unknown, stream cannot be decoded");
+            throw FFmpegException("Video pixel format is unknown, stream cannot be decoded", TFailureCause::Damaged);
         codec->bits_per_raw_sample = 0;
         SetUpVideoOutput(ost, ist);
         break;
@@ -309,13 +330,15 @@ void TTranscodeRun::OpenEncoders()
         const std::string typeName = MediaTypeName(ost.Codec->codec_type);
         if (!encoder)
             throw FFmpegException(FormatText("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
-                                             ost.Codec->codec_id, ost.FileIndex, ost.StreamIndex, typeName.c_str()));
+                                             ost.Codec->codec_id, ost.FileIndex, ost.StreamIndex, typeName.c_str()),
+                                  TFailureCause::UnsupportedCodec);
         if (ost.Codec->codec_type == AVMEDIA_TYPE_SUBTITLE)
             SetSubtitleHeader(ost);
         if (ost.Setup->Codec.Open(encoder) < 0)
             throw FFmpegException(FormatText("Error while opening encoder for output stream #%d.%d (%s) - maybe "
                                              "incorrect parameters such as bit_rate, rate, width or height",
-                                             ost.FileIndex, ost.StreamIndex, typeName.c_str()));
+                                             ost.FileIndex, ost.StreamIndex, typeName.c_str()),
+                                  TFailureCause::EncoderRefused);
         AVCodecLib.avcodec_parameters_from_context(ost.Stream->codecpar, ost.Codec);
         ost.Stream->time_base = ost.Codec->time_base;
         if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -334,10 +357,12 @@ void TTranscodeRun::OpenDecoders()
         if (!decoder)
             throw FFmpegException(FormatText("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
                                              ist.Stream->codecpar->codec_id, ist.FileIndex, ist.StreamIndex,
-                                             typeName.c_str()));
+                                             typeName.c_str()),
+                                  TFailureCause::UnsupportedCodec);
         if (ist.Decoder->Open(decoder) < 0)
             throw FFmpegException(FormatText("Error while opening decoder for input stream #%d.%d (%s)",
-                                             ist.FileIndex, ist.StreamIndex, typeName.c_str()));
+                                             ist.FileIndex, ist.StreamIndex, typeName.c_str()),
+                                  TFailureCause::Damaged);
     }
 }
 
@@ -411,7 +436,8 @@ void TTranscodeRun::OpenOutputTargets()
         if (const int opened = target.Open(FMedia.OutputFiles[k].get()); opened < 0) {
             const std::string reason = ErrorReason(opened);
             throw FFmpegException(FormatText("Could not open '%s'%s%s", target.FileName().c_str(),
-                                             reason.empty() ? "" : ": ", reason.c_str()));
+                                             reason.empty() ? "" : ": ", reason.c_str()),
+                                  OutputLibraryErrorCause(opened));
         }
     }
 }
@@ -436,7 +462,7 @@ void TTranscodeRun::WriteHeaders()
                             : FormatText("Could not write header for output file #%d (incorrect codec parameters ?)",
                                          static_cast<int>(k));
             Log(elError, text);
-            throw FFmpegException(text);
+            throw FFmpegException(text, ioError < 0 ? OutputLibraryErrorCause(ioError) : TFailureCause::EncoderRefused);
         }
     }
 }

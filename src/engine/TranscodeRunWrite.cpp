@@ -167,12 +167,19 @@ void TTranscodeRun::WriteOnePacket(TOutputStream& ost, AVPacket* packet)
     // Sound, moving pictures or subtitles: what makes an output more than
     // a header.
     const AVMediaType type = ost.Stream->codecpar->codec_type;
-    if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE || (type == AVMEDIA_TYPE_VIDEO && !ost.Setup->Cover))
+    // An encoder's closing packet may carry no samples, only side data (the
+    // final stream header of FLAC): that is no media.
+    const bool media = packet->size > 0 && (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE ||
+                                            (type == AVMEDIA_TYPE_VIDEO && !ost.Setup->Cover));
+    if (media) {
         ++FRun.MediaPackets;
+        ++ost.MediaPackets;
+    }
     AVFormatContext* file = OutputContext(ost.FileIndex);
     const int written = AVFormatLib.av_interleaved_write_frame(file, packet);
     if (file->pb && file->pb->error < 0)
-        throw FFmpegException(WriteFailure(static_cast<size_t>(ost.FileIndex), file->pb->error));
+        throw FFmpegException(WriteFailure(static_cast<size_t>(ost.FileIndex), file->pb->error),
+                              OutputLibraryErrorCause(file->pb->error));
     if (written < 0)
         throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", written));
 }

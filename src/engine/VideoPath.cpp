@@ -117,11 +117,13 @@ bool TVideoPath::SetUp(AVCodecContext* encoder, AVStream* stream, const AVCodecC
     if (decoder->pix_fmt == AV_PIX_FMT_NONE || !AVUtilLib.av_pix_fmt_desc_get(decoder->pix_fmt))
         throw FFmpegException(FormatText("Input stream #%d.%d: the pixel format of the video is unknown, the stream "
                                          "cannot be decoded (damaged or incomplete file?)",
-                                         fileIndex, streamIndex));
+                                         fileIndex, streamIndex),
+                              TFailureCause::Damaged);
     if (decoder->width <= 0 || decoder->height <= 0)
         throw FFmpegException(FormatText("Input stream #%d.%d: the frame size of the video is unknown, the stream "
                                          "cannot be decoded (damaged or incomplete file?)",
-                                         fileIndex, streamIndex));
+                                         fileIndex, streamIndex),
+                              TFailureCause::Damaged);
     AllocatePicture();
     SetBands();
     FResampleNeeded = encoder->width != decoder->width - FLeftBand - FRightBand + FPadLeft + FPadRight ||

@@ -69,6 +69,18 @@ const TMessageTable& TOvxRSStore::Messages()
          "The settings file '%0:s' cannot be read (%1:s). The program works with the default settings and leaves "
          "the file as it is."},
         {"SettingsNotSavedFmt", "The settings could not be saved to '%0:s': %1:s"},
+        // why a file was not converted (engine/FailureCause.cpp holds the same English texts)
+        {"CauseNoSound", "The file has no sound, which this profile needs."},
+        {"CauseNoVideo", "The file has no video, which this profile needs."},
+        {"CauseDamaged", "The file cannot be read or is damaged."},
+        {"CauseUnsupportedCodec", "The file or the profile uses a codec that this program cannot handle."},
+        {"CauseDiskFull", "There is not enough space left on the disk for the output file."},
+        {"CauseNoPermission", "The program is not allowed to read the file or to write the output file."},
+        {"CauseFolderMissing", "The output folder does not exist."},
+        {"CauseNameTooLong", "The output file's name is too long for the output folder."},
+        {"CauseOutputExists", "A file with the output file's name exists already."},
+        {"CauseEncoderRefused", "The encoder refused the profile's settings for this file."},
+        {"CauseOther", "The file could not be converted."},
         // the main window
         {"AddingFilesCaption", "Adding Files"},
         {"AddingFilesFmt", "Adding files: %0:s of %1:s"},

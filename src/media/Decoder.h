@@ -45,7 +45,10 @@ public:
     // gives to onFrame(AVFrame*); each frame is unreferenced afterwards, also
     // when onFrame raises. 0, or the library's error code. A decoder that is
     // full (EAGAIN) or has ended (EOF) on sending is no error: its frames are
-    // taken all the same.
+    // taken all the same. A frame that fails does not keep back the ones
+    // behind it: a threaded decoder reports an earlier frame's failure when
+    // the next packet is sent, and holds several decoded frames at the end.
+    // They are all taken, and the first error is answered.
     template <class TOnFrame>
     int Decode(const AVPacket* packet, AVFrame* frame, TOnFrame&& onFrame);
 
@@ -66,14 +69,24 @@ template <class TOnFrame>
 int TDecoder::Decode(const AVPacket* packet, AVFrame* frame, TOnFrame&& onFrame)
 {
     const int sent = Send(packet);
-    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN))
+    // Refused outright: the packet was not taken.
+    if (sent == AVERROR(EINVAL) || sent == AVERROR(ENOMEM))
         return sent;
-    for (;;) {
+    int firstError = sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN) ? sent : 0;
+    // Each failed receive gives up one frame; the bound only guards against
+    // a decoder that keeps failing without moving on.
+    constexpr int MaxErrors = 256;
+    for (int errors = 0;;) {
         const int received = Receive(frame);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            return 0;
-        if (received < 0)
-            return received;
+            return firstError;
+        if (received < 0) {
+            if (firstError == 0)
+                firstError = received;
+            if (++errors >= MaxErrors)
+                return firstError;
+            continue;
+        }
         const TUnrefOnExit unref{frame};
         onFrame(frame);
     }

@@ -441,7 +441,7 @@ TEST_F(ConvertCommandTest, JsonLinesFollowEveryFileToTheSummary)
         ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
         ASSERT_TRUE(document.isObject()) << line;
         const QJsonObject object = document.object();
-        for (const char* field : {"file", "index", "state", "percent", "output", "message"})
+        for (const char* field : {"file", "index", "state", "percent", "output", "message", "cause"})
             EXPECT_TRUE(object.contains(field)) << field << " in " << line;
         lines.push_back(object);
     }
@@ -463,11 +463,15 @@ TEST_F(ConvertCommandTest, JsonLinesFollowEveryFileToTheSummary)
         if (index == 0) {
             EXPECT_EQ(line["file"].toString().toStdString(), wav);
             EXPECT_EQ(line["output"].toString().toStdString(), out.Path() + "a.mp3");
+            EXPECT_EQ(line["cause"].toString(), "");
         } else if (index == 1) {
             EXPECT_EQ(line["file"].toString().toStdString(), text);
-            EXPECT_FALSE(line["message"].toString().isEmpty());
+            EXPECT_TRUE(line["message"].toString().startsWith("The file cannot be read or is damaged. ("));
+            EXPECT_EQ(line["cause"].toString(), "damaged");
         } else if (index == 2 && line["state"] == "failed") {
+            // The stand-in gives no cause: the engine's words alone.
             EXPECT_EQ(line["message"].toString().toStdString(), "Error while decoding stream #0:0");
+            EXPECT_EQ(line["cause"].toString(), "other");
         }
     }
     std::vector<int> overall;
@@ -495,7 +499,8 @@ TEST_F(ConvertCommandTest, TheTextFollowsTheLanguageTheUserChose)
     EXPECT_EQ(result.ExitCode, 1);
     for (const std::string& line :
          {std::string("Profil: MP3 Audio (.mp3)\n"), "[1/1] a.wav -> " + out.Path() + "a.mp3: Warten\n",
-          text + ": nicht konvertiert: ", std::string("[1/1] a.wav: 50%\n"), std::string("Gesamt: 33%\n"),
+          text + ": nicht konvertiert: Die Datei lässt sich nicht lesen oder ist beschädigt. (",
+          std::string("[1/1] a.wav: 50%\n"), std::string("Gesamt: 33%\n"),
           std::string("[1/1] a.wav: Fertig\n"), std::string("1 von 2 Dateien konvertiert\n"),
           "  fertig: " + wav + " -> " + out.Path() + "a.mp3\n", "  nicht konvertiert: " + text + ": "})
         EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
@@ -562,7 +567,9 @@ TEST_F(ConvertCommandTest, ADryRunSeesAnOutputNameTheFolderCannotHold)
             args.insert(args.begin(), "--dry-run");
         const TResult result = Convert(args);
         EXPECT_EQ(result.ExitCode, 1) << result.Out << result.Err;
-        EXPECT_NE(result.Out.find(source + ": not converted: " + output + ": File name too long\n"), std::string::npos)
+        EXPECT_NE(result.Out.find(source + ": not converted: The output file's name is too long for the output folder. ("
+                                  + output + ": File name too long)\n"),
+                  std::string::npos)
             << result.Out;
         EXPECT_FALSE(Assigned(output));
     }

@@ -6,6 +6,7 @@
 #include "util/FileUtils.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -437,7 +439,7 @@ TEST(ConvertEndToEnd, BadInputGetsAClearMessageAndLeavesNothingBehind)
         std::string Expected;  // in the output and errors
     };
     const TCase cases[] = {
-        {"missing file", {missing}, 1, missing + ": not converted: " + missing},
+        {"missing file", {missing}, 1, missing + ": not converted: The file cannot be read or is damaged. (" + missing},
         {"not media", {text}, 1, text + ": not converted: "},
         {"truncated", {truncated}, 1, truncated + ": not converted: "},
         {"one good among bad", {missing, good, text}, 1, "Converted 1 of 3 files"},
@@ -460,6 +462,53 @@ TEST(ConvertEndToEnd, BadInputGetsAClearMessageAndLeavesNothingBehind)
     for (const auto& [file, stamp] : stamps)
         EXPECT_EQ(Stamp(file), stamp) << file;
     EXPECT_FALSE(TFileUtils::FileExists(missing));
+}
+
+// A source without what the profile needs is refused with a reason a person
+// understands, in the language the user chose, and with its cause for
+// scripts; the file queued after it converts.
+TEST(ConvertEndToEnd, ASourceWithoutWhatTheProfileNeedsIsRefusedWithItsReason)
+{
+    const std::string silent = Fixture("silent.mp4", {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=1",
+                                                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const struct {
+        const char* Profile;
+        std::string Refused;
+        std::string Accepted;
+        const char* Cause;
+        const char* English;
+        const char* German;
+    } cases[] = {
+        {"DV Video (.dv)", AudioSource(), silent, "no-video", "The file has no video, which this profile needs.",
+         "Die Datei hat kein Video, das dieses Profil braucht."},
+        {"MP3 Audio (.mp3)", silent, AudioSource(), "no-sound", "The file has no sound, which this profile needs.",
+         "Die Datei hat keinen Ton, den dieses Profil braucht."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        TCli cli;
+        TempFolder out;
+        const TCliRun json = cli.Run({"--json", "--profile", c.Profile, "--output", out.Path(), c.Refused, c.Accepted});
+        EXPECT_EQ(json.ExitCode, 1) << json.Out << json.Err;
+        std::map<std::string, QJsonObject> ends;  // the last line of each file
+        std::istringstream lines(json.Out);
+        for (std::string line; std::getline(lines, line);) {
+            const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            if (object["index"].toInt() >= 0)
+                ends[object["file"].toString().toStdString()] = object;
+        }
+        EXPECT_EQ(ends[c.Refused]["state"].toString(), "skipped");
+        EXPECT_EQ(ends[c.Refused]["cause"].toString(), c.Cause);
+        EXPECT_EQ(ends[c.Refused]["message"].toString().toStdString(), c.English);
+        EXPECT_EQ(ends[c.Accepted]["state"].toString(), "finished") << json.Out;
+        EXPECT_EQ(ends[c.Accepted]["cause"].toString(), "");
+
+        TempFolder germanOut;
+        fs::create_directories(cli.Home() + "config/Convoy/Language");
+        std::ofstream(cli.Home() + "config/Convoy/Language/Language.ini") << "[General]\nLanguage=German\n";
+        const TCliRun text = cli.Run({"--profile", c.Profile, "--output", germanOut.Path(), c.Refused});
+        EXPECT_NE(text.Out.find(c.Refused + ": nicht konvertiert: " + c.German + "\n"), std::string::npos) << text.Out;
+    }
 }
 
 TEST(ConvertEndToEnd, InterruptStopsTheRunAndLeavesNoPartialOutput)
@@ -541,7 +590,8 @@ TEST(ConvertEndToEnd, AFifoIsRefusedWithoutWaitingForAWriter)
     const TCliRun convert =
         finish(cli.Start({"--profile", "WAV Audio (.wav)", "--output", out.Path(), fifo, AudioSource()}));
     EXPECT_EQ(convert.ExitCode, 1) << convert.Out << convert.Err;
-    EXPECT_NE(convert.Out.find(fifo + ": not converted: " + fifo + ": not an ordinary file (a FIFO)\n"),
+    EXPECT_NE(convert.Out.find(fifo + ": not converted: The file cannot be read or is damaged. (" + fifo
+                               + ": not an ordinary file (a FIFO))\n"),
               std::string::npos) << convert.Out;
     EXPECT_NE(convert.Out.find("Converted 1 of 2 files\n"), std::string::npos) << convert.Out;
     EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"song.wav"});

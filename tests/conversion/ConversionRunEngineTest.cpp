@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 // The run with the real encoding component: events arrive on its threads and
@@ -141,4 +142,72 @@ TEST_F(ConversionEngineTest, TwoRunsIntoOneFolderKeepBothResults)
     EXPECT_NEAR(seconds(first->Rows()[0].OutputFileName), seconds(list.Items(0)->FileName()), 0.1);
     EXPECT_NEAR(seconds(other.Rows()[0].OutputFileName), seconds(second.Items(0)->FileName()), 0.1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), {}), 2);
+}
+
+TEST_F(ConversionEngineTest, ASourceWithoutWhatTheProfileNeedsGetsNoTaskAndTheOthersConvert)
+{
+    const std::string silent =
+        MadeMedia(std::filesystem::path(CONVOY_TEST_DATA_DIR) / "conversion", "silent.mp4",
+                  {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p"});
+    const struct {
+        const char* Profile;
+        const char* Refused;   // the source without what the profile needs
+        const char* Accepted;  // the one that converts
+        TFailureCause Cause;
+    } cases[] = {
+        {"DV.xml", "tone.mp3", "silent.mp4", TFailureCause::NoVideo},
+        {"MP3.xml", "silent.mp4", "tone.mp3", TFailureCause::NoSound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        list.Clear();
+        // The refused file comes first: the run must not end before it
+        // starts, nor the next file's row fail.
+        const auto source = [&](const std::string& name) {
+            return name == "silent.mp4" ? SourceFrom(silent, name) : Source(name, name);
+        };
+        list.Add(source(c.Refused), ShippedProfile(c.Profile));
+        list.Add(source(c.Accepted), ShippedProfile(c.Profile));
+        auto run = MakeEngineRun();
+        ASSERT_EQ(run->Skipped().size(), 1u);
+        EXPECT_EQ(run->Skipped()[0].Cause, c.Cause);
+        EXPECT_EQ(run->Skipped()[0].Reason, FailureCauseText(c.Cause).English);
+        ASSERT_EQ(run->Rows().size(), 1u);
+        EXPECT_FALSE(run->Ended());
+        run->Start();
+        ASSERT_TRUE(TSyncCall::WaitWhileServing([&] { return run->Ended(); }, std::chrono::seconds(120)));
+        EXPECT_EQ(run->Rows()[0].Result, TConvertingRow::crFinished) << run->Rows()[0].Message;
+        EXPECT_EQ(run->Rows()[0].Cause, TFailureCause::None);
+    }
+}
+
+TEST_F(ConversionEngineTest, ATaskThatFailsInTheRunKeepsItsCause)
+{
+    // An Ogg tone whose first page of sound has a stretch zeroed: the probe
+    // opens it, but nothing of it decodes.
+    const std::string tone = MadeMedia(std::filesystem::path(CONVOY_TEST_DATA_DIR) / "conversion", "tone8k.ogg",
+                                       {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1", "-c:a",
+                                        "libvorbis"});
+    std::string bytes;
+    {
+        std::ifstream file(tone, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    size_t page = 0;
+    for (int n = 0; n < 3; ++n)
+        page = bytes.find("OggS", n == 0 ? 0 : page + 4);
+    ASSERT_NE(page, std::string::npos);
+    std::fill_n(bytes.begin() + static_cast<long>(page + 100), 110, '\0');
+    const std::string source = in.Path() + "soundless.ogg";
+    std::ofstream(source, std::ios::binary) << bytes;
+    list.Add(source, ShippedProfile("FLAC.xml"));
+    auto run = MakeEngineRun();
+    ASSERT_EQ(run->Rows().size(), 1u);
+    run->Start();
+    ASSERT_TRUE(TSyncCall::WaitWhileServing([&] { return run->Ended(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(run->Rows()[0].Result, TConvertingRow::crFailed);
+    EXPECT_EQ(run->Rows()[0].Message, "no media data was decoded");
+    EXPECT_EQ(run->Rows()[0].Cause, TFailureCause::Damaged);
+    EXPECT_FALSE(std::filesystem::exists(out.Path() + "soundless.flac"));
 }

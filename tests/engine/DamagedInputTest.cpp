@@ -253,3 +253,139 @@ TEST_F(DamagedInputTest, AMapThatNamesSuchAStreamStillFails)
               "Decoder (codec id 0) not found for input stream #0.1 (Audio)");
     EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "mapped.mp4"));
 }
+
+namespace {
+
+uint32_t BigEndian32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// Where the box `path` (types from the top, e.g. {"moov", "trak", "mdia"})
+// starts, taking the `nth` box of the last type; npos when there is none.
+size_t FindBox(const std::string& bytes, const std::vector<std::string>& path, int nth = 0)
+{
+    size_t begin = 0;
+    size_t end = bytes.size();
+    for (size_t level = 0; level < path.size(); ++level) {
+        int seen = 0;
+        size_t at = begin;
+        size_t found = std::string::npos;
+        while (at + 8 <= end) {
+            const uint32_t size = BigEndian32(bytes, at);
+            if (size < 8 || at + size > end)
+                break;
+            if (bytes.compare(at + 4, 4, path[level]) == 0 && (level + 1 < path.size() || seen++ == nth)) {
+                found = at;
+                break;
+            }
+            at += size;
+        }
+        if (found == std::string::npos)
+            return found;
+        begin = found + 8;
+        end = found + BigEndian32(bytes, found);
+    }
+    return begin - 8;
+}
+
+
+// The Ogg sound of 1 s whose third page (the first of sound after the two
+// header pages) has a stretch zeroed: the one packet left decodes to no
+// samples, so the file holds no sound at all.
+std::string SoundlessOgg(const std::string& folder)
+{
+    std::string bytes = ReadBytes(MediaFixture(
+        "tone8k.ogg", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1", "-c:a", "libvorbis"}));
+    size_t page = 0;
+    for (int n = 0; n < 3 && page != std::string::npos; ++n)
+        page = bytes.find("OggS", n == 0 ? 0 : page + 4);
+    EXPECT_NE(page, std::string::npos);
+    std::fill_n(bytes.begin() + static_cast<long>(page + 100), 110, '\0');
+    return WriteBytes(folder + "soundless.ogg", bytes);
+}
+
+// Raw 32x24 pictures in MOV with a tone, whose video track says each picture
+// is 100 bytes: every picture is too short to decode, while the pixel format
+// comes from the track's description.
+std::string UndecodablePicturesMov(const std::string& folder)
+{
+    std::string bytes = ReadBytes(MediaFixture("raw-pictures.mov",
+                                               {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10:duration=1", "-f",
+                                                "lavfi", "-i", "sine=duration=1", "-c:v", "rawvideo", "-pix_fmt",
+                                                "rgb24", "-c:a", "pcm_s16le", "-shortest"}));
+    const size_t stsz = FindBox(bytes, {"moov", "trak", "mdia", "minf", "stbl", "stsz"});
+    EXPECT_NE(stsz, std::string::npos);
+    const char size[] = {0, 0, 0, 100};
+    bytes.replace(stsz + 12, 4, size, 4);
+    return WriteBytes(folder + "undecodable.mov", bytes);
+}
+
+// An H.264 MP4 with sound whose video track has its sample-to-chunk table
+// zeroed: the packets come in a wrong order and size, and only a few of
+// the pictures decode.
+std::string DamagedIndexMp4(const std::string& folder)
+{
+    std::string bytes = ReadBytes(MediaFixture(
+        "index-source.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                             "sine=duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}));
+    const size_t stsc = FindBox(bytes, {"moov", "trak", "mdia", "minf", "stbl", "stsc"});
+    EXPECT_NE(stsc, std::string::npos);
+    std::fill(bytes.begin() + static_cast<long>(stsc + 16), bytes.begin() + static_cast<long>(stsc + BigEndian32(bytes, stsc)),
+              '\0');
+    return WriteBytes(folder + "damaged-index.mp4", bytes);
+}
+
+}  // namespace
+
+TEST_F(DamagedInputTest, NoOutputIsDoneWithoutTheMediaItsSourceHas)
+{
+    const struct {
+        const char* Name;
+        std::string (*Source)(const std::string&);
+        const char* Output;
+        const char* Options;
+        const char* Error;
+    } cases[] = {
+        // FLAC's closing packet carries the final stream header, not sound.
+        {"flac", SoundlessOgg, "out.flac", "acodec=flac", "no media data was decoded"},
+        {"mp3", SoundlessOgg, "out.mp3", "acodec=libmp3lame", "no media data was decoded"},
+        {"pictures", UndecodablePicturesMov, "out.mp4", "vcodec=libx264\nacodec=aac",
+         "Input stream #0.0 (Video) gave nothing that decodes for output stream #0.0 (damaged file?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        TFailureCause cause = TFailureCause::None;
+        const std::string output = Folder.Path() + c.Name + c.Output;
+        EXPECT_EQ(RunConversion(Engine, c.Source(Folder.Path()), output, c.Options, "", &cause), c.Error);
+        EXPECT_EQ(cause, TFailureCause::Damaged);
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(DamagedInputTest, PicturesOfADamagedVideoIndexAreKeptAsTheToolKeepsThem)
+{
+    const std::string source = DamagedIndexMp4(Folder.Path());
+    const std::string byTool = Folder.Path() + "tool.mp4";
+    ASSERT_EQ(RunTool("ffmpeg", {"-nostdin", "-v", "quiet", "-i", source, byTool}).ExitCode, 0);
+    const TProbed tool = ProbeMedia(byTool, true);
+    ASSERT_NE(tool.First("video"), nullptr);
+    ASSERT_GT(tool.First("video")->Frames, 0);
+    // A threaded decoder reports a failed picture when the next packet goes
+    // in, and still holds decoded ones at the end.
+    for (const int threads : {1, 4, 13}) {
+        SCOPED_TRACE(threads);
+        Engine.Reset();
+        Engine.SetThreadCount(threads);
+        const std::string output = Folder.Path() + "threads" + std::to_string(threads) + ".mp4";
+        ASSERT_EQ(RunConversion(Engine, source, output, "vcodec=libx264\nacodec=aac"), "");
+        const TProbed probed = ProbeMedia(output, true);
+        ASSERT_NE(probed.First("video"), nullptr);
+        EXPECT_GE(probed.First("video")->Frames, tool.First("video")->Frames - 2);
+        ASSERT_NE(probed.First("audio"), nullptr);
+    }
+}

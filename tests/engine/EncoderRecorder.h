@@ -22,6 +22,7 @@ struct TEndEvent {
     bool Exception;
     std::string Message;
     std::thread::id Thread;
+    TFailureCause Cause = TFailureCause::None;  // not compared: tests that care look at it
     bool operator==(const TEndEvent& other) const
     {
         return Index == other.Index && Finished == other.Finished && Exception == other.Exception &&
@@ -56,9 +57,10 @@ class TRecorder {
 public:
     void Attach(TMediaEncoder& encoder)
     {
-        encoder.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
+        encoder.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message,
+                                     TFailureCause cause) {
             std::lock_guard lock(FLock);
-            FRecorded.Ends.push_back({index, finished, exception, message, std::this_thread::get_id()});
+            FRecorded.Ends.push_back({index, finished, exception, message, std::this_thread::get_id(), cause});
             FChanged.notify_all();
         };
         encoder.OnProgress = [this](int index, int, int, int, float, float, int64_t, int) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CustomFFmpeg.h"
+#include "engine/FFmpegException.h"
 #include "media/EntryPoints.h"
 #include "media/FFmpegLoader.h"
 
@@ -44,28 +45,38 @@ protected:
 };
 
 // Input options, input, output options, output, run; the error text of the
-// first step that failed, empty on success. The engine's media resources are
-// freed afterwards.
+// first step that failed, empty on success, and its cause in `cause` when
+// given. The engine's media resources are freed afterwards.
 inline std::string RunConversion(TTestEngine& engine, const std::string& input, const std::string& output,
-                                 const std::string& outputOptions, const std::string& inputOptions = "")
+                                 const std::string& outputOptions, const std::string& inputOptions = "",
+                                 TFailureCause* cause = nullptr)
 {
     std::string error;
+    TFailureCause failure = TFailureCause::None;
     try {
         engine.ApplyOptionText(inputOptions, opGeneral);
         if (!engine.OpenInputFile(input)) {
             error = engine.LastErrMsg();
+            failure = engine.LastErrCause();
         } else {
             engine.ApplyOptionText(outputOptions, opGeneral);
             if (engine.OpenOutputFile(output) < 0) {
                 error = engine.LastErrMsg();
+                failure = engine.LastErrCause();
             } else {
                 engine.ApplyOptionText(outputOptions, opNewStreams);
                 engine.Transcode();
             }
         }
+    } catch (const FFmpegException& e) {
+        error = e.what();
+        failure = e.Cause();
     } catch (const std::exception& e) {
         error = e.what();
+        failure = TFailureCause::Other;
     }
+    if (cause)
+        *cause = failure;
     engine.FreeMediaResources();
     return error;
 }

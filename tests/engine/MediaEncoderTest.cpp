@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -348,17 +349,86 @@ TEST_F(MediaEncoderTest, DiscardTaskRenumbersTheRest)
 {
     for (int i = 0; i < 3; ++i)
         Queue(ShortWav(), "discard" + std::to_string(i));
-    // A task that never started reports its end when it goes.
+    // A discarded task reports nothing: its index is the next task's now.
     Encoder.DiscardTask(0);
     EXPECT_EQ(Encoder.TaskCount(), 2);
+    EXPECT_TRUE(Recorder.Recorded().Ends.empty());
     EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "discard0.mp3"));
     EXPECT_THROW(Encoder.DiscardTask(2), std::out_of_range);
     Encoder.StartTasks(0);
-    const std::vector<TEndEvent> expected = {
-        {0, false, false, "", {}}, {0, true, false, "", {}}, {1, true, false, "", {}}, EndOfRun};
+    const std::vector<TEndEvent> expected = {{0, true, false, "", {}}, {1, true, false, "", {}}, EndOfRun};
     EXPECT_EQ(Recorder.SortedEnds(), expected);
     EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard1.mp3").Ok);
     EXPECT_TRUE(ProbeMedia(Folder.Path() + "discard2.mp3").Ok);
+}
+
+TEST_F(MediaEncoderTest, DiscardingTheOnlyTaskEndsNoRunBeforeTheNextIsQueued)
+{
+    // A host that refuses the first file discards its task, then queues the
+    // next one: nothing may say that the run ended or that a task failed.
+    Encoder.DiscardTask(Queue(ShortWav(), "refused"));
+    EXPECT_TRUE(Recorder.Recorded().Ends.empty());
+    Queue(ShortWav(), "next");
+    Encoder.StartTasks(1);
+    ASSERT_TRUE(Recorder.WaitForEndOfRun(2));
+    Encoder.DiscardAllTasks();
+    const std::vector<TEndEvent> expected = {{0, true, false, "", {}}, EndOfRun};
+    EXPECT_EQ(Recorder.SortedEnds(), expected);
+}
+
+TEST_F(MediaEncoderTest, EveryFailureCarriesItsCause)
+{
+    const std::string silentVideo =
+        MediaFixture("silent.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10:duration=1", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    const std::string notMedia = Folder.Path() + "notes.wav";
+    std::ofstream(notMedia) << "not a sound file";
+    // Refused at set-up: LastErrMsg and LastErrCause.
+    EXPECT_LT(Encoder.QueueInput(notMedia), 0);
+    EXPECT_EQ(Encoder.LastErrCause(), TFailureCause::Damaged);
+    {
+        const int index = Encoder.QueueInput(ShortWav());
+        TOutputOptions dv;
+        dv.ExtOptions = "target=dv";
+        EXPECT_FALSE(Encoder.AssignOutput(index, Folder.Path() + "sound.dv", &dv));
+        EXPECT_EQ(Encoder.LastErrMsg(), "frame_rate is invalid.");
+        EXPECT_EQ(Encoder.LastErrCause(), TFailureCause::NoVideo);
+        TOutputOptions unknown;
+        unknown.AudioCodec = "no-such-encoder";
+        EXPECT_FALSE(Encoder.AssignOutput(index, Folder.Path() + "sound.mp3", &unknown));
+        EXPECT_EQ(Encoder.LastErrCause(), TFailureCause::UnsupportedCodec);
+        Encoder.DiscardTask(index);
+    }
+    // Failed in the run: the terminate event.
+    const struct {
+        std::string Source;
+        std::string Output;
+        TFailureCause Cause;
+    } runs[] = {
+        {silentVideo, Folder.Path() + "silent.mp3", TFailureCause::NoSound},
+        {ShortWav(), Folder.Path() + "no-such-folder/out.mp3", TFailureCause::FolderMissing},
+        {ShortWav(), Folder.Path() + "fine.mp3", TFailureCause::None},
+    };
+    for (const auto& run : runs) {
+        TInputOptions in;
+        in.ExtOptions = "vn=1";
+        const int index = Encoder.QueueInput(run.Source, &in);
+        ASSERT_GE(index, 0) << Encoder.LastErrMsg();
+        TOutputOptions out;
+        out.AudioCodec = "libmp3lame";
+        out.DisableVideo = true;  // as a sound profile asks
+        ASSERT_TRUE(Encoder.AssignOutput(index, run.Output, &out)) << Encoder.LastErrMsg();
+    }
+    Encoder.StartTasks(0);
+    const std::vector<TEndEvent> ends = Recorder.SortedEnds();
+    ASSERT_EQ(ends.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ends[i].Cause, runs[i].Cause) << ends[i].Message;
+        EXPECT_EQ(ends[i].Finished, runs[i].Cause == TFailureCause::None);
+    }
+    EXPECT_EQ(ends[0].Message, "Output file #0 does not contain any stream");
+    EXPECT_EQ(ends[3], EndOfRun);
 }
 
 TEST_F(MediaEncoderTest, WorkersRunAtTheChosenPriority)

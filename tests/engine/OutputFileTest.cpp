@@ -104,19 +104,22 @@ TEST_F(OutputFileTest, AFailedWriteOrCloseFailsTheTaskWithTheSystemsReasonAndLea
         int64_t Budget;
         int CloseError;
         const char* Reason;
+        TFailureCause Cause;
     } cases[] = {
-        {"full before the header", ENOSPC, 0, 0, "No space left on device"},
-        {"full half way", ENOSPC, 100000, 0, "No space left on device"},
-        {"quota half way", EDQUOT, 200000, 0, "Disk quota exceeded"},
-        {"close fails", 0, 0, EIO, "Input/output error"},
+        {"full before the header", ENOSPC, 0, 0, "No space left on device", TFailureCause::DiskFull},
+        {"full half way", ENOSPC, 100000, 0, "No space left on device", TFailureCause::DiskFull},
+        {"quota half way", EDQUOT, 200000, 0, "Disk quota exceeded", TFailureCause::DiskFull},
+        {"close fails", 0, 0, EIO, "Input/output error", TFailureCause::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         Engine.Reset();
         const std::string out = Folder.Write("out.wav", "the old file");
         const TFaultyDisk disk(c.WriteError, c.Budget, c.CloseError);
-        const std::string error = RunConversion(Engine, StereoWav(), out, "");
+        TFailureCause cause = TFailureCause::None;
+        const std::string error = RunConversion(Engine, StereoWav(), out, "", "", &cause);
         EXPECT_EQ(error, out + ": " + c.Reason);
+        EXPECT_EQ(cause, c.Cause);
         EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"out.wav"});
         EXPECT_EQ(TempFolder::Read(out), "the old file");
     }
@@ -128,8 +131,10 @@ TEST_F(OutputFileTest, ARemovedOutputFolderIsAFailure)
     fs::create_directories(folder);
     const TFaultyDisk disk(0, 0, 0);
     FolderToRemove = folder;  // at the first write
-    EXPECT_EQ(RunConversion(Engine, StereoWav(), folder + "out.wav", ""),
+    TFailureCause cause = TFailureCause::None;
+    EXPECT_EQ(RunConversion(Engine, StereoWav(), folder + "out.wav", "", "", &cause),
               folder + "out.wav: No such file or directory");
+    EXPECT_EQ(cause, TFailureCause::FolderMissing);
     EXPECT_FALSE(fs::exists(folder));
 }
 
@@ -174,10 +179,12 @@ TEST_F(OutputFileTest, AFullFileSystemFailsTheTask)
     fs::create_directories(mountPoint);
     if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "no tmpfs could be mounted here: " << std::strerror(errno);
-    const std::string error = RunConversion(Engine, StereoWav(), mountPoint + "out.wav", "");
+    TFailureCause cause = TFailureCause::None;
+    const std::string error = RunConversion(Engine, StereoWav(), mountPoint + "out.wav", "", "", &cause);
     const std::vector<std::string> left = FilesIn(mountPoint);
     umount2(mountPoint.c_str(), MNT_DETACH);
     EXPECT_EQ(error, mountPoint + "out.wav: No space left on device");
+    EXPECT_EQ(cause, TFailureCause::DiskFull);
     EXPECT_EQ(left, std::vector<std::string>{});
 }
 

@@ -1,6 +1,7 @@
 #include "gui/conversion/ConvertingListModel.h"
 
 #include "conversion/ConversionRun.h"
+#include "conversion/FailureReason.h"
 #include "i18n/OvxMessages.h"
 #include "util/FileUtils.h"
 
@@ -167,7 +168,14 @@ int TConvertingListModel::FirstFailedLine() const
 
 QString TConvertingListModel::Reason(int line) const
 {
-    return Details(line);
+    if (line < 0 || line >= rowCount() || !Failed(FLines[static_cast<size_t>(line)]))
+        return {};
+    // In the words of the cause, in the current language; a task that was
+    // stopped before its end has no cause and says what the engine said.
+    const TLine& entry = FLines[static_cast<size_t>(line)];
+    const TFailureCause cause = entry.Task ? FRun->Rows()[static_cast<size_t>(entry.Index)].Cause
+                                           : FRun->Skipped()[static_cast<size_t>(entry.Index)].Cause;
+    return cause == TFailureCause::None ? Details(line) : Q(FailureReasonText(cause));
 }
 
 QVariant TConvertingListModel::ToolTip(const TLine& line, int column) const

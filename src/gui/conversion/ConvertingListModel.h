@@ -42,8 +42,9 @@ public:
     int RowOfLine(int line) const;
     // Lines in the state "Error", those of files without a task included.
     int FailedCount() const;
-    // Why the file of a failed line was not converted, and the engine's own
-    // text of it (for reports); empty for other lines.
+    // Why the file of a failed line was not converted, in words of its
+    // failure's cause and the current language, and the engine's own text
+    // of it (for reports); empty for other lines.
     QString Reason(int line) const;
     QString Details(int line) const;
     // The first failed line, or -1.

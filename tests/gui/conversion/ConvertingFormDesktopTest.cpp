@@ -63,6 +63,8 @@ TEST_F(ConvertingFormTest, MinimizingUnmapsTheWindowAndRestoringTheOwnerMapsItPa
     owner.showNormal();
     QTRY_COMPARE(MapState(*form), QString("IsViewable"));
     EXPECT_EQ(MapState(*form), "IsViewable");
+    // The window manager maps the two in its own order.
+    QTRY_COMPARE(MapState(owner), QString("IsViewable"));
     EXPECT_EQ(MapState(owner), "IsViewable");
     QTRY_VERIFY(Painted(*form));
     EXPECT_TRUE(Painted(*form));

@@ -6,6 +6,7 @@
 #include "util/FileUtils.h"
 
 #include <QJsonArray>
+#include <QLabel>
 
 #include <algorithm>
 #include <fstream>
@@ -104,8 +105,17 @@ TEST_F(ConvertingFormEngineTest, EveryQueuedFileEndsWithItsFateInTheList)
         const char* Language;
         const char* Finished;
         const char* Failed;
+        // What the line under the list says for the damaged file, the silent
+        // film and the file whose output folder cannot be made.
+        const char* Damaged;
+        const char* NoSound;
+        const char* FolderMissing;
     };
-    const TCase cases[] = {{"English.lng", "Finish", "Error"}, {"German.lng", "Fertig", "Fehler"}};
+    const TCase cases[] = {
+        {"English.lng", "Finish", "Error", "The file cannot be read or is damaged.",
+         "The file has no sound, which this profile needs.", "The output folder does not exist."},
+        {"German.lng", "Fertig", "Fehler", "Die Datei lässt sich nicht lesen oder ist beschädigt.",
+         "Die Datei hat keinen Ton, den dieses Profil braucht.", "Der Ausgabeordner existiert nicht."}};
     for (const TCase& c : cases) {
         environment.UseLanguage(c.Language);
         TempFolder folders;
@@ -123,7 +133,9 @@ TEST_F(ConvertingFormEngineTest, EveryQueuedFileEndsWithItsFateInTheList)
             TToBeConvertedFileList& Files;
             TConversionSettings Settings;
             std::vector<const char*> States;
-        } runs[] = {{files, Settings(), {c.Finished, c.Failed, c.Failed}}, {blocked, unwritable, {c.Failed}}};
+            std::vector<const char*> Reasons;
+        } runs[] = {{files, Settings(), {c.Finished, c.Failed, c.Failed}, {"", c.Damaged, c.NoSound}},
+                    {blocked, unwritable, {c.Failed}, {c.FolderMissing}}};
         for (const auto& run : runs) {
             TConvertingForm form(run.Files, &owner, TMediaEncoderAdapter::Create(), run.Settings);
             form.show();
@@ -137,6 +149,17 @@ TEST_F(ConvertingFormEngineTest, EveryQueuedFileEndsWithItsFateInTheList)
                 EXPECT_FALSE(tip.isEmpty()) << c.Language << line;
                 EXPECT_EQ(TFileUtils::FileExists(tip.toStdString()), State(form, line) == c.Finished)
                     << c.Language << line;
+                // The line under the list says why the selected file failed,
+                // in the window's language; its tip keeps the engine's words.
+                const char* reason = run.Reasons[static_cast<size_t>(line)];
+                if (*reason == '\0')
+                    continue;
+                List(form)->setCurrentIndex(model->index(line, 0));
+                const QLabel* label = form.findChild<QLabel*>(QStringLiteral("lblReason"));
+                ASSERT_NE(label, nullptr);
+                const QString name = model->data(model->index(line, 0)).toString();
+                EXPECT_EQ(label->text(), name + QStringLiteral(": ") + QString::fromUtf8(reason)) << c.Language << line;
+                EXPECT_EQ(label->toolTip(), tip) << c.Language << line;
             }
         }
     }

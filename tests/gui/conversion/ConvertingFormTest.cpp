@@ -71,7 +71,7 @@ TEST_F(ConvertingFormTest, StatesAndTheBarFollowTheEventsOfTheTasks)
     // lines below it, and its length counts nowhere.
     list.Add(Source("text.txt", "notes.txt"), ShippedProfile());
     list.Add(Source("tone.wav", "a.wav"), ShippedProfile());     // 1500 ms
-    list.Add(Source("raw.h264", "b.h264"), ShippedProfile());    // length unknown
+    list.Add(Source("raw.h264", "b.h264"), ShippedProfile("MP4.xml"));  // length unknown; no sound
     list.Add(Source("tone.flac", "c.flac"), ShippedProfile());   // 1000 ms
     auto form = MakeForm();
     ASSERT_EQ(RowCount(*form), 4);
