@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,13 +111,6 @@ private:
     TempFolder FHome;
 };
 
-// The program's output until the first file is under way (a percentage),
-// or a failure when it is not within the limit.
-void WaitUntilUnderWay(TChildProcess& child)
-{
-    EXPECT_TRUE(child.WaitForOutput("%\n", Limit)) << "the run did not get under way: " << child.Output();
-}
-
 }  // namespace
 
 TEST(ConvertFaults, AFifoAtTheOutputsNameIsNeverWrittenEvenWithOverwrite)
@@ -148,35 +143,6 @@ TEST(ConvertFaults, AReaderThatGoesAwayStopsTheRunAndLeavesNoTemporaryFile)
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Errors.find("the standard output was closed: stopping the run"), std::string::npos);
     EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{});
-}
-
-TEST(ConvertFaults, TheNextRunRemovesWhatAKilledRunLeftButNotWhatARunningOneWrites)
-{
-    TempFolder in, out;
-    const std::string clip = in.Path() + "clip.mkv";
-    fs::copy_file(LongClip(), clip);
-    const std::string song = in.Path() + "song.wav";
-    fs::copy_file(Song(), song);
-    const TCliHome cli;
-
-    const auto running = cli.Start({"--profile", Mp4Profile, "--output", out.Path(), clip});
-    WaitUntilUnderWay(*running);
-    const std::vector<std::string> written = TemporariesIn(out.Path());
-    ASSERT_EQ(written.size(), 1u);
-
-    // A second run into the folder while the first still writes.
-    TChildResult second = cli.Run({"--profile", WavProfile, "--output", out.Path(), song});
-    EXPECT_EQ(second.ExitCode, 0) << second.Output << second.Errors;
-    EXPECT_EQ(TemporariesIn(out.Path()), written);
-
-    // Killed, the first run leaves its file; the next run removes it.
-    running->Signal(SIGKILL);
-    EXPECT_EQ(running->Wait(Limit).Signal, SIGKILL);
-    EXPECT_EQ(TemporariesIn(out.Path()), written);
-    fs::remove(out.Path() + "song.wav");
-    second = cli.Run({"--profile", WavProfile, "--output", out.Path(), song});
-    EXPECT_EQ(second.ExitCode, 0) << second.Output << second.Errors;
-    EXPECT_EQ(FilesOf(out.Path()), std::vector<std::string>{"song.wav"});
 }
 
 TEST(ConvertFaults, ASettingsFileThatCannotBeReadIsKeptAndToldOnce)
@@ -255,6 +221,7 @@ protected:
     void TearDown() override
     {
         SetBeforeFinalNameHook(nullptr);
+        SetOutputFileCalls({nullptr, nullptr});
         TSyncCall::UnregisterMainThread();
         AppTestFolder::TearDown();
     }
@@ -321,4 +288,70 @@ TEST_F(ConvertFaultsInProcess, AStopThatDoesNotEndTheRunEndsTheProgramWithoutTem
     };
     EXPECT_EXIT(hangs(), testing::ExitedWithCode(1), "the run did not stop in time; ending the program");
     EXPECT_EQ(FilesOf(folder), std::vector<std::string>{});
+}
+
+namespace {
+
+// Called once, on the task's thread, before the first write of the next
+// output file: there the file is half written.
+std::function<void()> AtFirstWrite;
+
+ssize_t WriteAfterHook(int fd, const void* data, size_t size)
+{
+    if (const std::function<void()> hook = std::exchange(AtFirstWrite, nullptr))
+        hook();
+    return ::write(fd, data, size);
+}
+
+}  // namespace
+
+TEST_F(ConvertFaultsInProcess, TheNextRunRemovesWhatAKilledRunLeftButNotWhatARunningOneWrites)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The killed run is a child process that runs this test again up to its
+    // end: it finds this process's output folder in its environment.
+    const char* const inherited = std::getenv("CONVOY_TEST_NEXT_RUN_FOLDER");
+    const std::string folder = testing::internal::InDeathTestChild() && inherited ? inherited : out.Path();
+    const ScopedEnv shared("CONVOY_TEST_NEXT_RUN_FOLDER", folder);
+    // Killed while its file is complete but has no name yet, the run leaves
+    // the file, and its lock goes with the process.
+    const auto killed = [&] {
+        SetBeforeFinalNameHook([](const std::string&) { std::raise(SIGKILL); });
+        std::ostringstream output, errors;
+        Convert({"--profile", WavProfile, "--output", folder, Song()}, output, errors);
+        std::exit(0);
+    };
+    EXPECT_EXIT(killed(), testing::KilledBySignal(SIGKILL), "");
+    ASSERT_EQ(TemporariesIn(folder).size(), 1u);
+
+    // The next run removes it. While that run writes its own file (half
+    // written, and again complete before its final name), another program
+    // starts a run into the folder each time, which must leave the file alone.
+    const std::string mine = in.Path() + "mine.wav";
+    fs::copy_file(Song(), mine);
+    std::vector<std::vector<std::string>> seen;  // the temporaries before and after each other run
+    std::vector<TChildResult> others;
+    const auto otherRun = [&](const std::string& name) {
+        const std::string source = in.Path() + name;
+        fs::copy_file(Song(), source);
+        seen.push_back(TemporariesIn(folder));
+        others.push_back(TCliHome().Run({"--profile", WavProfile, "--output", folder, source}));
+        seen.push_back(TemporariesIn(folder));
+    };
+    AtFirstWrite = [&] { otherRun("early.wav"); };
+    SetOutputFileCalls({&WriteAfterHook, nullptr});
+    SetBeforeFinalNameHook([&](const std::string&) { otherRun("late.wav"); });
+    std::ostringstream output, errors;
+    const int exitCode = Convert({"--profile", WavProfile, "--output", folder, mine}, output, errors);
+    AtFirstWrite = nullptr;
+    SCOPED_TRACE(output.str() + errors.str());
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(others.size(), 2u);
+    for (const TChildResult& other : others)
+        EXPECT_EQ(other.ExitCode, 0) << other.Output << other.Errors;
+    ASSERT_EQ(seen[0].size(), 1u);
+    EXPECT_TRUE(seen[0][0].starts_with("mine.wav.")) << seen[0][0];
+    for (const std::vector<std::string>& temporaries : seen)
+        EXPECT_EQ(temporaries, seen[0]);
+    EXPECT_EQ(FilesOf(folder), (std::vector<std::string>{"early.wav", "late.wav", "mine.wav"}));
 }
