@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,14 +30,16 @@ std::string Folder()
 }
 
 // Written under a temporary name of its own, so that test programs running
-// at the same time never see half a fixture.
+// at the same time never see half a fixture, and put in place only where no
+// other program put its copy first (tests may already hold that one's time).
 bool WriteFile(const std::string& target, const std::string& bytes)
 {
     const std::string temp = target + ".part" + std::to_string(getpid());
     std::ofstream(temp, std::ios::binary) << bytes;
+    const bool placed = ::link(temp.c_str(), target.c_str()) == 0 || errno == EEXIST;
     std::error_code error;
-    std::filesystem::rename(temp, target, error);
-    return !error;
+    std::filesystem::remove(temp, error);
+    return placed;
 }
 
 // The ffmpeg arguments of a fixture the tool makes; empty for the others.
@@ -105,7 +108,7 @@ std::optional<std::string> Bytes(const std::string& name)
 void Make(const std::string& name, const std::string& target)
 {
     if (const std::vector<std::string> arguments = ToolArguments(name); !arguments.empty())
-        MakeMediaFile(target, arguments);
+        MakeMediaFileOnce(target, arguments);
     else if (const std::optional<std::string> bytes = Bytes(name); bytes && !bytes->empty())
         WriteFile(target, *bytes);
 }

@@ -31,13 +31,13 @@ const TArguments Codecs = {"-c:v", "mpeg4", "-b:v", "300k", "-c:a", "aac", "-b:a
 void Make(const std::string& name, const std::string& target)
 {
     if (name == "clip.mp4")
-        MakeMediaFile(target, Joined({Picture, Sound, Codecs, {"-shortest"}}));
+        MakeMediaFileOnce(target, Joined({Picture, Sound, Codecs, {"-shortest"}}));
     else if (name == "clip.mkv")
-        MakeMediaFile(target, {"-i", Path("clip.mp4"), "-c", "copy"});
+        MakeMediaFileOnce(target, {"-i", Path("clip.mp4"), "-c", "copy"});
     else if (name == "tone.mp3")
-        MakeMediaFile(target, {"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame", "-b:a", "128k"});
+        MakeMediaFileOnce(target, {"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame", "-b:a", "128k"});
     else if (name == "picture.mp4")
-        MakeMediaFile(target, Joined({Picture, Codecs}));
+        MakeMediaFileOnce(target, Joined({Picture, Codecs}));
 }
 
 }  // namespace

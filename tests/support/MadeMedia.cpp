@@ -17,16 +17,26 @@ std::filesystem::path TemporaryFor(const std::filesystem::path& target)
     return target.parent_path() / ("tmp-" + std::to_string(::getpid()) + "-" + target.filename().string());
 }
 
-void Publish(const std::filesystem::path& temporary, const std::filesystem::path& target)
+enum class TPublish { Replace, KeepExisting };
+
+// A file made once for many tests is never replaced once it is there: test
+// programs run side by side make the same fixture at the same time, and one
+// that already took the first copy's size and time must keep seeing them.
+void Publish(const std::filesystem::path& temporary, const std::filesystem::path& target,
+             TPublish how = TPublish::KeepExisting)
 {
     std::error_code error;
-    std::filesystem::rename(temporary, target, error);
+    if (how == TPublish::Replace) {
+        std::filesystem::rename(temporary, target, error);
+        return;
+    }
+    // link() fails where the name is taken; the first copy stays.
+    ::link(temporary.c_str(), target.c_str());
+    std::filesystem::remove(temporary, error);
 }
 
-} // namespace
-
-bool MakeMediaFile(const std::filesystem::path& target, const std::vector<std::string>& arguments,
-                   std::string* errors)
+bool MakeInto(const std::filesystem::path& target, const std::vector<std::string>& arguments, std::string* errors,
+              TPublish how)
 {
     const std::filesystem::path temporary = TemporaryFor(target);
     std::vector<std::string> all{"-nostdin", "-y", "-v", "error"};
@@ -40,8 +50,22 @@ bool MakeMediaFile(const std::filesystem::path& target, const std::vector<std::s
         std::filesystem::remove(temporary, ignored);
         return false;
     }
-    Publish(temporary, target);
+    Publish(temporary, target, how);
     return true;
+}
+
+} // namespace
+
+bool MakeMediaFile(const std::filesystem::path& target, const std::vector<std::string>& arguments,
+                   std::string* errors)
+{
+    return MakeInto(target, arguments, errors, TPublish::Replace);
+}
+
+bool MakeMediaFileOnce(const std::filesystem::path& target, const std::vector<std::string>& arguments,
+                       std::string* errors)
+{
+    return MakeInto(target, arguments, errors, TPublish::KeepExisting);
 }
 
 std::string MadeMedia(const std::filesystem::path& folder, const std::string& name,
@@ -52,7 +76,7 @@ std::string MadeMedia(const std::filesystem::path& folder, const std::string& na
     if (std::filesystem::exists(target))
         return target.string();
     std::string errors;
-    EXPECT_TRUE(MakeMediaFile(target, arguments, &errors)) << target << ": " << errors;
+    EXPECT_TRUE(MakeMediaFileOnce(target, arguments, &errors)) << target << ": " << errors;
     return target.string();
 }
 

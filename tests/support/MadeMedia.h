@@ -16,6 +16,12 @@
 bool MakeMediaFile(const std::filesystem::path& target, const std::vector<std::string>& arguments,
                    std::string* errors = nullptr);
 
+// As MakeMediaFile, for a fixture made once and shared by many tests: a
+// file that a test program running beside made at `target` meanwhile stays
+// as it is (tests may already hold its size and time).
+bool MakeMediaFileOnce(const std::filesystem::path& target, const std::vector<std::string>& arguments,
+                       std::string* errors = nullptr);
+
 // `folder`/`name`, unless it exists: made by the ffmpeg tool from
 // `arguments` (those before the output name). A failure fails the test.
 std::string MadeMedia(const std::filesystem::path& folder, const std::string& name,
