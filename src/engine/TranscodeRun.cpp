@@ -192,6 +192,12 @@ void TTranscodeRun::FlushDecoders()
     for (TInputStream& ist : FRun.InputStreams)
         if (ist.DecodingNeeded)
             ProcessPacket(ist, nullptr);
+    for (TOutputStream& ost : FRun.OutputStreams)
+        if (ost.EncodingNeeded && ost.Audio && PicturesCarryingSound(ost)) {
+            EndSoundWithPictures(ost);
+            EncodeAudioQueue(ost, true);
+            EncodeFrame(ost, nullptr);
+        }
 }
 
 std::string TTranscodeRun::EmptyStreamFailure() const
@@ -405,6 +411,9 @@ int TTranscodeRun::ProcessPacket(TInputStream& ist, const AVPacket* packet)
     if (!packet)
         for (TOutputStream& ost : FRun.OutputStreams)
             if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded) {
+                // Sound that the pictures carry waits for their end.
+                if (ost.Codec->codec_type == AVMEDIA_TYPE_AUDIO && PicturesCarryingSound(ost))
+                    continue;
                 if (ost.Codec->codec_type == AVMEDIA_TYPE_AUDIO)
                     EncodeAudioQueue(ost, true);
                 if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO)
