@@ -75,10 +75,15 @@ bool TTranscodeRun::Run()
     FMedia.CloseCodecs();
     const bool finished = !FControl.StopRequested();
     // Only a header, or a tag: nothing was converted. Nor is a file done
-    // that lacks a stream its source has.
-    if (writeError.empty() && finished) {
-        writeError = FRun.MediaPackets == 0 ? std::string("no media data was decoded") : EmptyStreamFailure();
-        cause = TFailureCause::Damaged;
+    // that lacks a stream its source has. That is also the cause where the
+    // muxer then refused to end the file (DV cannot end without sound).
+    if (finished) {
+        const std::string missing =
+            FRun.MediaPackets == 0 ? std::string("no media data was decoded") : EmptyStreamFailure();
+        if (!missing.empty()) {
+            writeError = missing;
+            cause = TFailureCause::Damaged;
+        }
     }
     Release();
     // The outputs take their names only when everything reached the disk;
