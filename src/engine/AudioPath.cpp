@@ -257,18 +257,24 @@ void TAudioPath::Write(void** planes, int samples)
         throw FFmpegException("av_audio_fifo_write() failed");
 }
 
+void TAudioPath::WriteSilence(int samples)
+{
+    const TFramePtr quiet = NewAudioFrame(FEncoder, samples);
+    AVUtilLib.av_samples_set_silence(quiet->extended_data, 0, samples, FEncoder->ch_layout.nb_channels,
+                                     FEncoder->sample_fmt);
+    Write(reinterpret_cast<void**>(quiet->extended_data), samples);
+}
+
 void TAudioPath::Queue(const AVFrame* converted, int count, int drop, int silence)
 {
     const AVCodecContext* encoder = FEncoder;
     const int channels = encoder->ch_layout.nb_channels;
-    if (silence > 0) {
-        const TFramePtr quiet = NewAudioFrame(encoder, silence);
-        AVUtilLib.av_samples_set_silence(quiet->extended_data, 0, silence, channels, encoder->sample_fmt);
-        Write(reinterpret_cast<void**>(quiet->extended_data), silence);
-    }
+    if (silence > 0)
+        WriteSilence(silence);
     drop = std::min(drop, count);
     if (count <= drop)
         return;
+    FHeard = true;
     const auto format = encoder->sample_fmt;
     const bool planar = AVUtilLib.av_sample_fmt_is_planar(format);
     const int step = AVUtilLib.av_get_bytes_per_sample(format) * (planar ? 1 : channels);
@@ -291,10 +297,39 @@ void TAudioPath::DrainConverter()
     Write(reinterpret_cast<void**>(rest->extended_data), count);
 }
 
+void TAudioPath::EndWithPictures(double seconds)
+{
+    FEnd = static_cast<int64_t>(std::ceil(seconds * FEncoder->sample_rate - 1e-6));
+}
+
+void TAudioPath::PadToEnd()
+{
+    const int queued = AVUtilLib.av_audio_fifo_size(FFifo.get());
+    if (FEnd) {
+        const int64_t missing = *FEnd - (FNextFramePts + queued);
+        FEnd.reset();
+        if (missing > 0 && FHeard) {
+            FPadding = missing;
+            FLog(elInfo, FormatText("Sound ends %.3f s before the pictures, which the format needs under each "
+                                    "picture: %lld samples of silence put at the end",
+                                    static_cast<double>(missing) / FEncoder->sample_rate,
+                                    static_cast<long long>(missing)));
+        }
+    }
+    const int piece = std::max(FEncoder->frame_size, 1024);
+    if (FPadding <= 0 || queued >= piece)
+        return;
+    const int count = static_cast<int>(std::min<int64_t>(FPadding, piece));
+    WriteSilence(count);
+    FPadding -= count;
+}
+
 TFramePtr TAudioPath::TakeFrame(bool flushing)
 {
-    if (flushing)
+    if (flushing) {
         DrainConverter();
+        PadToEnd();
+    }
     const AVCodecContext* encoder = FEncoder;
     const bool variable =
         encoder->frame_size <= 1 || (encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);

@@ -35,6 +35,12 @@ public:
     // before the first Push.
     void StartWithPictures(double seconds);
 
+    // For an output whose format carries the sound inside the pictures,
+    // each picture with its share: at the end, silence fills the sound up to
+    // `seconds` from its start, where the pictures end. Before
+    // TakeFrame(true). A stream that gave no sound at all stays empty.
+    void EndWithPictures(double seconds);
+
     // One decoded frame. syncIpts: where the sync input stream is (seconds
     // since the start). isStart: the source stream is still at its start
     // (silence fills any gap, and a late start). syncOpts: the output
@@ -43,8 +49,8 @@ public:
 
     // The next encoder frame from the queue, with its pts in samples; null
     // while the queue holds less than a frame. Flushing: also the rest, with
-    // what the resampler still holds, padded with silence unless the
-    // encoder takes a short last frame.
+    // what the resampler still holds and the silence to the pictures' end,
+    // padded with silence unless the encoder takes a short last frame.
     TFramePtr TakeFrame(bool flushing);
 
     // Scales a decoded frame's samples by volume / 256 (256: unchanged),
@@ -62,6 +68,10 @@ private:
     void LogStartWithPictures() const;
     void Queue(const AVFrame* converted, int count, int drop, int silence);
     void Write(void** planes, int samples);
+    void WriteSilence(int samples);
+    // The silence to the pictures' end, a piece at a time: the queue need
+    // not hold all of a long end at once.
+    void PadToEnd();
     // What the resampler holds, into the queue; once, at the end.
     void DrainConverter();
     [[noreturn]] void FailResample(const AVFrame* frame) const;
@@ -74,6 +84,9 @@ private:
     int64_t FNextFramePts = 0;
     bool FStarted = false;  // samples have been queued
     bool FDrained = false;
+    bool FHeard = false;  // samples of the source have been queued
+    std::optional<int64_t> FEnd;  // samples, where the pictures end
+    int64_t FPadding = 0;         // samples of silence still to queue at the end
     int64_t FClockShift = 0;  // samples, the sum of the timestamp jumps taken out and the pictures' start
     bool FStartsWithPictures = false;
     int64_t FPictureStart = 0;               // samples

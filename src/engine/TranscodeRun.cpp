@@ -75,10 +75,15 @@ bool TTranscodeRun::Run()
     FMedia.CloseCodecs();
     const bool finished = !FControl.StopRequested();
     // Only a header, or a tag: nothing was converted. Nor is a file done
-    // that lacks a stream its source has.
-    if (writeError.empty() && finished) {
-        writeError = FRun.MediaPackets == 0 ? std::string("no media data was decoded") : EmptyStreamFailure();
-        cause = TFailureCause::Damaged;
+    // that lacks a stream its source has. That is also the cause where the
+    // muxer then refused to end the file (DV cannot end without sound).
+    if (finished) {
+        const std::string missing =
+            FRun.MediaPackets == 0 ? std::string("no media data was decoded") : EmptyStreamFailure();
+        if (!missing.empty()) {
+            writeError = missing;
+            cause = TFailureCause::Damaged;
+        }
     }
     Release();
     // The outputs take their names only when everything reached the disk;
@@ -192,6 +197,12 @@ void TTranscodeRun::FlushDecoders()
     for (TInputStream& ist : FRun.InputStreams)
         if (ist.DecodingNeeded)
             ProcessPacket(ist, nullptr);
+    for (TOutputStream& ost : FRun.OutputStreams)
+        if (ost.EncodingNeeded && ost.Audio && PicturesCarryingSound(ost)) {
+            EndSoundWithPictures(ost);
+            EncodeAudioQueue(ost, true);
+            EncodeFrame(ost, nullptr);
+        }
 }
 
 std::string TTranscodeRun::EmptyStreamFailure() const
@@ -405,6 +416,9 @@ int TTranscodeRun::ProcessPacket(TInputStream& ist, const AVPacket* packet)
     if (!packet)
         for (TOutputStream& ost : FRun.OutputStreams)
             if (&FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)] == &ist && ost.EncodingNeeded) {
+                // Sound that the pictures carry waits for their end.
+                if (ost.Codec->codec_type == AVMEDIA_TYPE_AUDIO && PicturesCarryingSound(ost))
+                    continue;
                 if (ost.Codec->codec_type == AVMEDIA_TYPE_AUDIO)
                     EncodeAudioQueue(ost, true);
                 if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO)

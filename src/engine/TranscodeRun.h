@@ -202,7 +202,8 @@ private:
     void ProcessDecodedFrame(TInputStream& ist, AVFrame* frame);
     void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* packet);
     void EmulateRate(const TInputStream& ist) const;
-    // The decoders' last pictures and sound, through to the encoders.
+    // The decoders' last pictures and sound, through to the encoders; sound
+    // that the pictures carry ends after all of them.
     void FlushDecoders();
     // The first write failure, empty when none; `code` gets its library
     // error code.
@@ -220,6 +221,13 @@ private:
     // and pictures; negative when the sound need not start with them (the
     // format keeps the offset, or the file has no pictures).
     double PictureStart(const TOutputStream& audio) const;
+    // The pictures that carry the audio stream's sound, each picture its
+    // share, when its output format writes them so (DV): the sound must
+    // last as long as they do. Null for the other formats.
+    const TOutputStream* PicturesCarryingSound(const TOutputStream& audio) const;
+    // Where the pictures carry the sound: its end, once every picture is
+    // written, filled with silence to theirs.
+    void EndSoundWithPictures(TOutputStream& audio);
     void SetUpAudioOutput(TOutputStream& ost);
     void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
     void EncodeAudioQueue(TOutputStream& ost, bool flushing);

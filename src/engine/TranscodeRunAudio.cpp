@@ -32,7 +32,36 @@ bool KeepsStartOffsets(const AVOutputFormat* format)
            !CountsSoundFromItsStart(format);
 }
 
+// DV carries the sound inside the pictures, each picture with its share: a
+// picture without its sound cannot be written.
+bool CarriesSoundInThePictures(const AVOutputFormat* format)
+{
+    return std::strcmp(format->name, "dv") == 0;
+}
+
 }  // namespace
+
+const TOutputStream* TTranscodeRun::PicturesCarryingSound(const TOutputStream& audio) const
+{
+    if (!CarriesSoundInThePictures(OutputContext(audio.FileIndex)->oformat))
+        return nullptr;
+    for (const TOutputStream& ost : FRun.OutputStreams)
+        if (ost.FileIndex == audio.FileIndex && ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO && !ost.Setup->Cover)
+            return &ost;
+    return nullptr;
+}
+
+void TTranscodeRun::EndSoundWithPictures(TOutputStream& audio)
+{
+    const TOutputStream* pictures = PicturesCarryingSound(audio);
+    if (!pictures)
+        return;
+    AVRational rate = pictures->Codec->framerate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = pictures->Stream->avg_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        audio.Audio->EndWithPictures(pictures->FrameNumber / av_q2d(rate));
+}
 
 double TTranscodeRun::SyncIpts(const TOutputStream& ost) const
 {

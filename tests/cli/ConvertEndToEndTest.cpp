@@ -15,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -608,8 +609,7 @@ namespace {
 
 // 2 s of 320x240 pictures in an AVI whose rate has a denominator beyond 16
 // bits, as capture programs write it: 1000000/66667, about 15 frames a
-// second. The sound lasts a little longer: the DV muxer cannot end on
-// pictures without sound.
+// second. The sound lasts a little longer.
 std::string LargeDenominatorSource()
 {
     return Fixture("large-denominator.avi",
@@ -693,6 +693,63 @@ TEST(ConvertEndToEnd, SoundThatStartsOffThePicturesStaysInStepWithThem)
             EXPECT_GE(beep, 0);
             // Within a picture (25 frames/s) and the 5 ms of the measure.
             EXPECT_NEAR(beep, flash, 0.045);
+        }
+    }
+}
+
+namespace {
+
+// Pictures at the NTSC rate, as phones and cameras write them, with AAC
+// sound of the given length (none: no sound stream).
+std::string ClipWithSound(const std::string& name, const char* pictures, const char* sound)
+{
+    std::vector<std::string> arguments{"-f", "lavfi", "-i",
+                                       std::string("testsrc=size=320x240:rate=30000/1001:duration=") + pictures};
+    if (*sound)
+        arguments.insert(arguments.end(), {"-f", "lavfi", "-i", std::string("sine=duration=") + sound});
+    arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+    return Fixture(name, arguments);
+}
+
+// The pictures counted, and the seconds of sound decoded (-1: no sound).
+std::pair<int, double> PicturesAndSound(const std::string& file)
+{
+    const TToolResult pictures = RunTool("ffprobe", {"-v", "error", "-select_streams", "v", "-count_frames",
+                                                     "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file});
+    const TToolResult sound = RunTool("ffmpeg", {"-nostdin", "-v", "error", "-i", file, "-vn", "-f", "s16le", "-ac",
+                                                 "1", "-ar", "48000", "-"});
+    const bool hasSound = MediaFixtures::FFprobe(file)["streams"].toArray().size() > 1;
+    return {std::atoi(pictures.Output.c_str()), hasSound ? static_cast<double>(sound.Output.size()) / 2 / 48000 : -1};
+}
+
+}  // namespace
+
+TEST(ConvertEndToEnd, DVGivesEveryPictureItsSoundWhateverTheSoundsLength)
+{
+    const struct {
+        const char* Name;
+        std::string Source;
+        int Pictures;  // in the output: all of the source's
+        bool Sound;
+    } cases[] = {
+        {"sound shorter", ClipWithSound("dv-sound-shorter.mp4", "2", "1.5"), 60, true},
+        {"sound longer", ClipWithSound("dv-sound-longer.mp4", "1.5", "2"), 45, true},
+        {"no sound", ClipWithSound("dv-no-sound.mp4", "2", ""), 60, false},
+    };
+    TCli cli;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder out;
+        const TCliRun run = cli.Run({"--profile", "DV Video (.dv)", "--output", out.Path(), c.Source});
+        ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+        const auto [pictures, sound] = PicturesAndSound(out.Path() + FilesOf(out.Path()).at(0));
+        EXPECT_EQ(pictures, c.Pictures);
+        // The sound lasts as long as the pictures: silence fills what the
+        // source lacks, and what it has beyond them has no picture to go in.
+        if (c.Sound) {
+            EXPECT_NEAR(sound, c.Pictures * 1001.0 / 30000, 0.001);
+        } else {
+            EXPECT_EQ(sound, -1);
         }
     }
 }

@@ -339,6 +339,19 @@ std::string DamagedIndexMp4(const std::string& folder)
     return WriteBytes(folder + "damaged-index.mp4", bytes);
 }
 
+// Pictures with the sound of SoundlessOgg: a sound stream that gives
+// nothing.
+std::string PicturesWithoutSoundMkv(const std::string& folder)
+{
+    const std::string output = folder + "pictures-soundless.mkv";
+    const TToolResult made =
+        RunTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1",
+                           "-i", SoundlessOgg(folder), "-map", "0", "-map", "1", "-c:v", "mpeg4", "-c:a", "copy",
+                           output});
+    EXPECT_EQ(made.ExitCode, 0);
+    return output;
+}
+
 }  // namespace
 
 TEST_F(DamagedInputTest, NoOutputIsDoneWithoutTheMediaItsSourceHas)
@@ -355,6 +368,11 @@ TEST_F(DamagedInputTest, NoOutputIsDoneWithoutTheMediaItsSourceHas)
         {"mp3", SoundlessOgg, "out.mp3", "acodec=libmp3lame", "no media data was decoded"},
         {"pictures", UndecodablePicturesMov, "out.mp4", "vcodec=libx264\nacodec=aac",
          "Input stream #0.0 (Video) gave nothing that decodes for output stream #0.0 (damaged file?)"},
+        // Silence at the end is not made of a stream that gave nothing; the
+        // muxer's refusal to end DV without sound follows from it.
+        {"dv", PicturesWithoutSoundMkv, "out.dv",
+         "vcodec=dvvideo\ns=720x576\nr=25\nacodec=pcm_s16le\nar=48000\nac=2",
+         "Input stream #0.1 (Audio) gave nothing that decodes for output stream #0.1 (damaged file?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -639,6 +639,62 @@ TEST_F(TranscodeTest, SoundStartsWithThePicturesOnlyWhereTheFormatCannotKeepThem
     }
 }
 
+TEST_F(TranscodeTest, EveryDVPictureCarriesItsSound)
+{
+    // Pictures and sound of the given lengths; the sound may start late.
+    const auto source = [](const char* name, const char* pictures, const char* sound, const char* late) {
+        QStringList arguments{"-f", "lavfi", "-i", QString("testsrc2=size=64x48:rate=25:duration=") + pictures};
+        if (*sound) {
+            if (*late)
+                arguments << "-itsoffset" << late;
+            arguments << "-f" << "lavfi" << "-i" << QString("sine=sample_rate=48000:duration=") + sound;
+        }
+        arguments << "-c:v" << "mpeg4" << "-c:a" << "pcm_s16le";
+        return MediaFixture(name, arguments);
+    };
+    const char* const dv = "vcodec=dvvideo\ns=720x576\nr=25\nacodec=pcm_s16le\nar=48000\nac=2";
+    const struct {
+        const char* Name;
+        std::string Input;
+        int Pictures;
+        int Samples;       // per channel; 0: no sound stream
+        const char* Line;  // empty: nothing put at the end
+    } cases[] = {
+        {"short.dv", source("dv-short-sound.mkv", "1", "0.6", ""), 25, 48000,
+         "Sound ends 0.400 s before the pictures, which the format needs under each picture: 19200 samples of "
+         "silence put at the end"},
+        // Silence in front and at the end: the two meet in one timeline.
+        {"late.dv", source("dv-late-sound.mkv", "1", "0.28", "0.32"), 25, 48000,
+         "Sound ends 0.400 s before the pictures, which the format needs under each picture: 19200 samples of "
+         "silence put at the end"},
+        // The pictures carry the sound they have room for.
+        {"long.dv", source("dv-long-sound.mkv", "0.6", "1", ""), 15, 28800, ""},
+        {"silent.dv", source("dv-no-sound.mkv", "1", "", ""), 25, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine.Reset();
+        Engine.Lines.clear();
+        const std::string output = Folder.Path() + c.Name;
+        ASSERT_EQ(Convert(c.Input, output, dv), "");
+        const TProbed probed = ProbeMedia(output, true);
+        ASSERT_TRUE(probed.Ok);
+        ASSERT_EQ(probed.Count("video"), 1);
+        EXPECT_EQ(probed.First("video")->Frames, c.Pictures);
+        ASSERT_EQ(probed.Count("audio"), c.Samples > 0 ? 1 : 0);
+        if (c.Samples > 0) {
+            const TToolResult sound =
+                RunTool("ffmpeg", {"-nostdin", "-v", "error", "-i", output, "-f", "s16le", "-ac", "1", "-"});
+            EXPECT_EQ(sound.Output.size() / 2, static_cast<size_t>(c.Samples));
+        }
+        std::string line;
+        for (const auto& [level, text] : Engine.Lines)
+            if (text.starts_with("Sound ends"))
+                line = text;
+        EXPECT_EQ(line, c.Line);
+    }
+}
+
 TEST_F(TranscodeTest, BitRatesTheEncoderCannotTakeAreFitted)
 {
     const std::string mono8k = MediaFixture("mono8k.wav", {"-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1",
