@@ -244,6 +244,7 @@ bool TPlayback::Refresh()
         // (the window kept the play thread waiting).
         if (!FStillPicture && FTimer.Stale(at, PendingAhead(), NewerPicture(epoch))) {
             FPending = {};
+            FPendingImage = nullptr;
             if (!TakePending(epoch))
                 break;
             continue;
