@@ -141,6 +141,8 @@ private:
     bool PicturesLead() const { return FVideoStream && !FStillPicture; }
     void RefreshWaveform();
     bool TakePending(int epoch);
+    double PendingAhead() const;
+    bool NewerPicture(int epoch) const;
     bool StartFromPending(bool paused);
     bool SoundStarting() const;
     void ScheduleNext(double due);
@@ -215,7 +217,6 @@ private:
     double FPendingDue = 0;
     TDisplayImagePtr FPendingImage;
     int FShownEpoch = -1;
-    double FLastPresent = 0;  // wall seconds
 
     // Display (play thread)
     TFramePtr FShownPicture;  // for redraws

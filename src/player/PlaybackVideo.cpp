@@ -223,11 +223,7 @@ bool TPlayback::Refresh()
             if (FStillPicture) {
                 FPendingDue = now;
             } else {
-                const bool followSound = HasAudio() && FAudio.State() == TPlaybackAudio::TState::Running;
-                const double ahead = followSound ? FPending.Time - AudioClock() : std::nan("");
-                // The screen keeps moving under load: after a quarter second
-                // without a new picture the next one shows, however late.
-                const TPictureTimer::TDue due = FTimer.Next(FPending.Time, now, ahead, now - FLastPresent < 0.25);
+                const TPictureTimer::TDue due = FTimer.Next(FPending.Time, now, PendingAhead(), NewerPicture(epoch));
                 if (due.Drop) {
                     FPending = {};
                     if (!TakePending(epoch))
@@ -244,11 +240,35 @@ bool TPlayback::Refresh()
             ScheduleNext(FPendingDue);
             break;
         }
+        // This refresh may come late for a picture timed by an earlier one
+        // (the window kept the play thread waiting).
+        if (!FStillPicture && FTimer.Stale(at, PendingAhead(), NewerPicture(epoch))) {
+            FPending = {};
+            FPendingImage = nullptr;
+            if (!TakePending(epoch))
+                break;
+            continue;
+        }
         PresentPending();
         if (!TakePending(epoch))
             break;
     }
     return true;
+}
+
+// The pending picture's time minus the sound's clock; NaN while the sound
+// does not run.
+double TPlayback::PendingAhead() const
+{
+    const bool followSound = HasAudio() && FAudio.State() == TPlaybackAudio::TState::Running;
+    return followSound ? FPending.Time - AudioClock() : std::nan("");
+}
+
+// A picture of `epoch` after the pending one is in the queue or still to
+// come from the decoder.
+bool TPlayback::NewerPicture(int epoch) const
+{
+    return !FPictures.Empty() || FVideoEndedEpoch != epoch;
 }
 
 // Takes the next picture of `epoch` from the queue unless one is pending;
@@ -324,7 +344,7 @@ void TPlayback::PresentPending()
     if (FDisplay && FPendingImage)
         FDisplay->Present(std::move(FPendingImage));
     FPendingImage = nullptr;
-    FLastPresent = static_cast<double>(NowMicroseconds()) / 1e6;
+    FTimer.Shown();
 }
 
 void TPlayback::RefreshWaveform()
