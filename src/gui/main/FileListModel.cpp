@@ -8,6 +8,7 @@
 #include "util/OvxUtils.h"
 
 #include <QIcon>
+#include <QPixmap>
 
 TFileListModel::TFileListModel(TToBeConvertedFileList& files, QObject* parent)
     : QAbstractTableModel(parent)
@@ -132,6 +133,16 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const
             return QIcon(QStringLiteral(":/icons/done.svg"));
         if (role == Qt::AccessibleDescriptionRole)
             return QString::fromStdString(TOvxRSStore::Instance().ConvertResult_Finish());
+    }
+    // While some rows carry the mark, the others keep its room, so that the
+    // names stay in one column.
+    if (index.column() == colName && role == Qt::DecorationRole && !FConverted.empty()) {
+        static const QIcon blank = [] {
+            QPixmap room(16, 16);
+            room.fill(Qt::transparent);
+            return QIcon(room);
+        }();
+        return blank;
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};

@@ -592,7 +592,9 @@ TEST_F(MainFormTest, FilesTheLastRunConvertedAreMarkedAndCanBeRemovedTogether)
         std::vector<bool> marks;
         const QAbstractItemModel* model = List()->model();
         for (int row = 0; row < Rows(); ++row)
-            marks.push_back(!model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+            // The others keep the mark's room with a blank picture: the
+            // mark is the one that screen readers hear as well.
+            marks.push_back(!model->index(row, 0).data(Qt::AccessibleDescriptionRole).toString().isEmpty());
         return marks;
     };
     EXPECT_EQ(marked(), (std::vector<bool>{true, false, true}));
