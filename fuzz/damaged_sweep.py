@@ -58,7 +58,12 @@ def main():
     parser.add_argument("--batch", type=int, default=25)
     parser.add_argument("--timeout", type=int, default=300)
     args = parser.parse_args()
-    profiles = args.profile or ["MP4 Video (.mp4)", "MP3 Audio (.mp3)"]
+    profiles = args.profile or ["MP4 Video (H.264 + AAC) (.mp4)", "MP3 Audio (.mp3)"]
+    # A name the program does not know would count every batch as a crash.
+    known = subprocess.run([args.cli, "profiles"], capture_output=True, text=True).stdout.splitlines()
+    unknown = [name for name in profiles if name not in known]
+    if unknown:
+        sys.exit(f"unknown profile: {', '.join(unknown)} (see {args.cli} profiles)")
     files = sorted(os.path.join(args.folder, f) for f in os.listdir(args.folder))
     bad = []
     tally = collections.Counter()

@@ -1,5 +1,6 @@
 #include "conversion/OutputSizeEstimate.h"
 
+#include "media/EntryPoints.h"
 #include "probe/CustomAVProbe.h"
 #include "util/StrUtils.h"
 
@@ -118,6 +119,20 @@ bool ParseFrameSize(const std::string& text, int& width, int& height)
            width > 0 && height > 0;
 }
 
+// The first stream of moving pictures; -1 when there is none. A cover
+// picture is no video: no output makes pictures of it, at most it is copied
+// as the output's cover.
+int MovingPictureStream(const TCustomAVProbe& probe)
+{
+    const AVFormatContext* context = probe.Context();
+    for (unsigned i = 0; context && i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 TSourceFacts TSourceFacts::Of(TCustomAVProbe& probe)
@@ -140,9 +155,9 @@ TSourceFacts TSourceFacts::Of(TCustomAVProbe& probe)
         if (audio.SampleFormat >= 0 && audio.SampleFormat < static_cast<int>(bits.size()))
             facts.AudioBitsPerSample = bits[static_cast<size_t>(audio.SampleFormat)];
     }
-    if (probe.VideoStreamCount() > 0) {
+    if (const int pictures = MovingPictureStream(probe); pictures >= 0) {
         TVideoStreamInfo video;
-        probe.GetVideoStreamInfo(video);
+        probe.GetVideoStreamInfo(pictures, video);
         facts.HasVideo = true;
         facts.Width = video.Width;
         facts.Height = video.Height;

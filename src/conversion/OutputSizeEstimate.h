@@ -16,7 +16,7 @@ struct TSourceFacts {
     int AudioChannels = -1;
     int AudioBitsPerSample = -1;  // of the decoded samples
     int64_t AudioBitRate = -1;
-    bool HasVideo = false;
+    bool HasVideo = false;  // moving pictures; a cover picture is none
     int Width = -1;
     int Height = -1;
     double FrameRate = -1;

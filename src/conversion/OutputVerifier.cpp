@@ -54,8 +54,14 @@ public:
         FContext->pkt_timebase = FStream->time_base;
         FContext->thread_count = 1;  // beside the running conversions
         // Damage that the decoder can detect is an error, not a concealed
-        // picture or a skipped frame.
-        FContext->err_recognition |= AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_EXPLODE;
+        // picture or a skipped frame. The MPEG-1/2 video decoders' strict
+        // bit-stream check calls the zero bytes after a picture damage; their
+        // encoders write such bytes to keep a constant rate's buffer filled,
+        // as the standard allows.
+        FContext->err_recognition |= AV_EF_CRCCHECK | AV_EF_EXPLODE;
+        const AVCodecID codec = FStream->codecpar->codec_id;
+        if (codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO)
+            FContext->err_recognition |= AV_EF_BITSTREAM;
         const auto codecs = LockCodecs();
         return AVCodecLib.avcodec_open2(FContext, decoder, nullptr) >= 0;
     }

@@ -21,19 +21,35 @@ public:
     using FFmpegException::FFmpegException;
 };
 
-// The kind of stream that an output which got none wanted and the inputs
-// lack: sound for a sound format, pictures for a picture format.
-TFailureCause MissingStreamCause(const AVOutputFormat* format, const std::vector<TInputFileSetup>& inputs)
+// Why an output got no stream: the inputs' streams of the kinds it takes
+// were all left out as unreadable (a damaged file, or a codec without a
+// decoder), or the inputs lack the kind that it needs: sound for a sound
+// format, pictures for a picture format.
+TFailureCause MissingStreamCause(const AVOutputFormat* format, const std::vector<TInputFileSetup>& inputs,
+                                 bool videoDisabled, bool audioDisabled)
 {
+    const bool takesAudio = format->audio_codec != AV_CODEC_ID_NONE && !audioDisabled;
+    const bool takesVideo = format->video_codec != AV_CODEC_ID_NONE && !videoDisabled;
     bool video = false;
     bool audio = false;
+    bool flawed = false;
+    bool noDecoder = false;
     for (const TInputFileSetup& file : inputs)
         for (unsigned i = 0; i < file.Context->nb_streams; ++i) {
             const AVStream* stream = file.Context->streams[i];
-            audio = audio || stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-            video = video || (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                              !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+            const bool sound = stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            const bool pictures = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                                  !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+            audio = audio || sound;
+            video = video || pictures;
+            const TStreamFlaw flaw = i < file.Flaws.size() ? file.Flaws[i] : sfNone;
+            if (((sound && takesAudio) || (pictures && takesVideo)) && flaw != sfNone) {
+                flawed = true;
+                noDecoder = noDecoder || flaw == sfNoDecoder;
+            }
         }
+    if (flawed)
+        return noDecoder ? TFailureCause::UnsupportedCodec : TFailureCause::Damaged;
     if (format->audio_codec != AV_CODEC_ID_NONE && !audio)
         return TFailureCause::NoSound;
     if (format->video_codec != AV_CODEC_ID_NONE && !video)
@@ -76,7 +92,8 @@ void TTranscodeRun::CountOutputStreams()
     for (size_t k = 0; k < FMedia.OutputFiles.size(); ++k) {
         if (FMedia.OutputFiles[k]->nb_streams == 0)
             DumpAndFail(static_cast<int>(k), FormatText("Output file #%d does not contain any stream", static_cast<int>(k)),
-                        MissingStreamCause(FMedia.OutputFiles[k]->oformat, FMedia.InputFiles));
+                        MissingStreamCause(FMedia.OutputFiles[k]->oformat, FMedia.InputFiles, FSettings.VideoDisable,
+                                           FSettings.AudioDisable));
         total += FMedia.OutputFiles[k]->nb_streams;
     }
     const std::vector<TStreamMap>& maps = FSettings.StreamMaps;

@@ -1,4 +1,6 @@
+#include "CliProgram.h"
 #include "MediaFixtures.h"
+#include "ShippedProfiles.h"
 #include "app/Options.h"
 #include "support/MadeMedia.h"
 #include "support/TempFolder.h"
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <utility>
 
@@ -34,12 +37,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TCliRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
 
 // A source made once with the ffmpeg tool and kept in the build tree.
 std::string Fixture(const std::string& name, const std::vector<std::string>& arguments)
@@ -69,89 +66,7 @@ std::string LongSource()
                                 "sine=duration=30", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "libvorbis", "-shortest"});
 }
 
-// A run of the program with a home of the test's own, so that settings and
-// user profiles start fresh, and English messages.
-class TCli {
-public:
-    QProcess* Start(const std::vector<std::string>& args, const char* command = "convert")
-    {
-        auto* process = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(FHome.Path()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(FHome.Path() + "config"));
-        environment.insert("LANG", "C.UTF-8");
-        environment.insert("LC_ALL", "C.UTF-8");
-        // Only matters in the sanitizer tree.
-        const QString leaks = environment.value("LSAN_OPTIONS");
-        environment.insert("LSAN_OPTIONS", (leaks.isEmpty() ? "" : leaks + ":") +
-                                               "suppressions=" CONVOY_SOURCE_DIR "/tests/cli/lsan-suppressions.txt");
-        process->setProcessEnvironment(environment);
-        QStringList arguments{command};
-        for (const std::string& arg : args)
-            arguments << QString::fromStdString(arg);
-        process->start(CONVOY_PROGRAM_DIR "/convoy-cli", arguments);
-        return process;
-    }
-    static TCliRun Finish(QProcess* process)
-    {
-        TCliRun run;
-        const bool finished = process->waitForFinished(300000);
-        EXPECT_TRUE(finished);
-        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
-        run.ExitCode = finished ? process->exitCode() : -1;
-        run.Out = process->readAllStandardOutput().toStdString();
-        run.Err = process->readAllStandardError().toStdString();
-        delete process;
-        return run;
-    }
-    TCliRun Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
-    const std::string& Home() const { return FHome.Path(); }
-
-private:
-    TempFolder FHome;
-};
-
-// What ffprobe must find in the output of a profile.
-struct TProfileCase {
-    const char* File;         // in the program's Profiles folder
-    const char* FormatName;   // ffprobe's format_name
-    const char* VideoCodec;   // empty: an audio profile, whose outputs have no video
-    const char* AudioCodec;
-    const char* FrameSize;    // empty: the source's
-};
-
-const TProfileCase ProfileCases[] = {
-    {"3GP.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h263", "aac", "176x144"},
-    {"AC3.xml", "ac3", "", "ac3", ""},
-    {"AVI-DivX.xml", "avi", "mpeg4", "mp3", ""},
-    {"DV.xml", "dv", "dvvideo", "pcm_s16le", "720x576"},
-    {"DVD.xml", "mpeg", "mpeg2video", "ac3", "720x576"},
-    {"FLAC.xml", "flac", "", "flac", ""},
-    {"FLV.xml", "flv", "flv1", "mp3", ""},
-    {"M4A.xml", "mov,mp4,m4a,3gp,3g2,mj2", "", "aac", ""},
-    {"MKV.xml", "matroska,webm", "h264", "aac", ""},
-    {"MOV.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
-    {"MP2.xml", "mp3", "", "mp2", ""},
-    {"MP3.xml", "mp3", "", "mp3", ""},
-    {"MP4-AV1.xml", "mov,mp4,m4a,3gp,3g2,mj2", "av1", "aac", ""},
-    {"MP4-HEVC.xml", "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "aac", ""},
-    {"MP4.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", ""},
-    {"OGG.xml", "ogg", "", "vorbis", ""},
-    {"OGV.xml", "ogg", "theora", "vorbis", ""},
-    {"Opus.xml", "ogg", "", "opus", ""},
-    {"Phone-360p.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", "640x360"},
-    {"Phone-480p.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", "854x480"},
-    {"Player-QVGA.xml", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", "320x240"},
-    {"SVCD.xml", "mpeg", "mpeg2video", "mp2", "480x576"},
-    {"Tablet-720p.xml", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", "1280x720"},
-    {"VCD.xml", "mpeg", "mpeg1video", "mp2", "352x288"},
-    {"WAV.xml", "wav", "", "pcm_s16le", ""},
-    {"WMA.xml", "asf", "", "wmav2", ""},
-    {"WMV.xml", "asf", "wmv2", "wmav2", ""},
-    {"WebM-AV1.xml", "matroska,webm", "av1", "opus", ""},
-    {"WebM-VP8.xml", "matroska,webm", "vp8", "vorbis", ""},
-    {"WebM.xml", "matroska,webm", "vp9", "opus", ""},
-};
+const std::span<const TProfileCase> ProfileCases = ShippedProfileCases();
 
 double Seconds(const QJsonObject& object)
 {

@@ -381,6 +381,12 @@ TEST_F(MediaEncoderTest, EveryFailureCarriesItsCause)
     const std::string silentVideo =
         MediaFixture("silent.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10:duration=1", "-c:v",
                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    // Its sound stream holds no packet, so it has no rate or channels and
+    // the engine leaves it out: nothing remains for a sound output.
+    const std::string soundless =
+        MediaFixture("soundless.ts", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=10:duration=1", "-f", "lavfi",
+                                      "-i", "sine=duration=1", "-map", "0", "-map", "1", "-c:v", "mpeg2video", "-c:a",
+                                      "mp2", "-frames:a", "0"});
     const std::string notMedia = Folder.Path() + "notes.wav";
     std::ofstream(notMedia) << "not a sound file";
     // Refused at set-up: LastErrMsg and LastErrCause.
@@ -406,6 +412,7 @@ TEST_F(MediaEncoderTest, EveryFailureCarriesItsCause)
         TFailureCause Cause;
     } runs[] = {
         {silentVideo, Folder.Path() + "silent.mp3", TFailureCause::NoSound},
+        {soundless, Folder.Path() + "soundless.mp3", TFailureCause::Damaged},
         {ShortWav(), Folder.Path() + "no-such-folder/out.mp3", TFailureCause::FolderMissing},
         {ShortWav(), Folder.Path() + "fine.mp3", TFailureCause::None},
     };
@@ -421,14 +428,14 @@ TEST_F(MediaEncoderTest, EveryFailureCarriesItsCause)
     }
     Encoder.StartTasks(0);
     const std::vector<TEndEvent> ends = Recorder.SortedEnds();
-    ASSERT_EQ(ends.size(), 4u);
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(ends.size(), std::size(runs) + 1);
+    for (size_t i = 0; i < std::size(runs); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(ends[i].Cause, runs[i].Cause) << ends[i].Message;
         EXPECT_EQ(ends[i].Finished, runs[i].Cause == TFailureCause::None);
     }
     EXPECT_EQ(ends[0].Message, "Output file #0 does not contain any stream");
-    EXPECT_EQ(ends[3], EndOfRun);
+    EXPECT_EQ(ends[std::size(runs)], EndOfRun);
 }
 
 TEST_F(MediaEncoderTest, WorkersRunAtTheChosenPriority)
