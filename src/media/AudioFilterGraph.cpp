@@ -1,5 +1,6 @@
 #include "media/AudioFilterGraph.h"
 
+#include "media/FilterGraphSteps.h"
 #include "util/StrUtils.h"
 
 #include <array>
@@ -39,36 +40,12 @@ void TAudioFilterGraph::Release()
 
 AVFilterContext* TAudioFilterGraph::AddFilter(const char* filter, const char* name, const char* arguments)
 {
-    const AVFilter* kind = AVFilterLib.avfilter_get_by_name(filter);
-    AVFilterContext* context = nullptr;
-    if (!kind ||
-        AVFilterLib.avfilter_graph_create_filter(&context, kind, name, arguments, nullptr, FGraph.get()) < 0)
-        return nullptr;
-    return context;
+    return AddGraphFilter(FGraph.get(), filter, name, arguments);
 }
 
 bool TAudioFilterGraph::Parse(const std::string& text)
 {
-    TFilterInOutPtr outputs(AVFilterLib.avfilter_inout_alloc());
-    TFilterInOutPtr inputs(AVFilterLib.avfilter_inout_alloc());
-    if (!outputs || !inputs)
-        return false;
-    outputs->name = AVUtilLib.av_strdup("in");
-    outputs->filter_ctx = FSource;
-    outputs->pad_idx = 0;
-    outputs->next = nullptr;
-    inputs->name = AVUtilLib.av_strdup("out");
-    inputs->filter_ctx = FSink;
-    inputs->pad_idx = 0;
-    inputs->next = nullptr;
-    // The library takes the lists and hands back what it left unlinked.
-    AVFilterInOut* openInputs = inputs.release();
-    AVFilterInOut* openOutputs = outputs.release();
-    const int parsed =
-        AVFilterLib.avfilter_graph_parse_ptr(FGraph.get(), text.c_str(), &openInputs, &openOutputs, nullptr);
-    inputs.reset(openInputs);
-    outputs.reset(openOutputs);
-    return parsed >= 0;
+    return ParseGraphChain(FGraph.get(), text, FSource, FSink);
 }
 
 void TAudioFilterGraph::OrderedLayout(const AVChannelLayout& layout, AVChannelLayout& ordered)
