@@ -173,6 +173,9 @@ private:
     void QueueFile(int sourceIndex, TOutputFileNames& names, const std::string& outputPath, TBuiltPart& into);
     void Skip(int sourceIndex, const std::string& reason, TFailureCause cause, TBuiltPart& into);
     void Launch();
+    // Runs an event on the main thread; a failing host callback must not
+    // reach the component's threads.
+    static void HandOver(const std::function<void()>& call);
     void AttachEvents();
     void TearDown();
     void SetState(int row, const std::string& state);
