@@ -24,6 +24,13 @@ namespace {
 std::atomic<ssize_t (*)(int, const void*, size_t)> WriteCall{&::write};
 std::atomic<int (*)(int)> CloseCall{&::close};
 
+int DuplicateForLock(int fd)
+{
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+std::atomic<int (*)(int)> KeepLockCall{&DuplicateForLock};
+
 constexpr int IOBufferSize = 32768;
 constexpr char TempSuffix[] = ".part";
 constexpr size_t RandomLength = 6;
@@ -141,6 +148,7 @@ void SetOutputFileCalls(const TOutputFileCalls& calls)
 {
     WriteCall = calls.Write ? calls.Write : &::write;
     CloseCall = calls.Close ? calls.Close : &::close;
+    KeepLockCall = calls.KeepLock ? calls.KeepLock : &DuplicateForLock;
 }
 
 void SetBeforeFinalNameHook(std::function<void(const std::string&)> hook)
@@ -223,10 +231,19 @@ int TOutputFile::CreateTemporary()
             FTempName.clear();
             continue;
         }
-        FFd = fd;
         // The lock lives as long as one descriptor of the file is open; this
         // one stays open after the writing one is closed, until the rename.
-        FLockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        // Without it the finished file would lie unlocked for a moment, and
+        // the clean-up of another run could take it: the output fails.
+        FLockFd = KeepLockCall.load()(fd);
+        if (FLockFd < 0) {
+            const int error = errno;
+            CloseCall.load()(fd);
+            unlink(FTempName.c_str());
+            FTempName.clear();
+            return AVERROR(error);
+        }
+        FFd = fd;
         SetInProgress(FTempName, true);
         return 0;
     }

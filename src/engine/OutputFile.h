@@ -40,6 +40,9 @@
 struct TOutputFileCalls {
     ssize_t (*Write)(int fd, const void* data, size_t size);
     int (*Close)(int fd);
+    // The second descriptor of a new file that keeps its lock until the
+    // rename; -1 with errno set when there is none to be had.
+    int (*KeepLock)(int fd) = nullptr;
 };
 // Replaces the calls for every output file opened from now on; a null entry
 // takes the system's own.

@@ -125,6 +125,21 @@ TEST_F(OutputFileTest, AFailedWriteOrCloseFailsTheTaskWithTheSystemsReasonAndLea
     }
 }
 
+TEST_F(OutputFileTest, AFileWhoseLockCannotBeKeptIsAFailureThatLeavesNothing)
+{
+    const std::string out = Folder.Write("out.wav", "the old file");
+    SetOutputFileCalls({nullptr, nullptr, [](int) {
+                            errno = EMFILE;
+                            return -1;
+                        }});
+    TFailureCause cause = TFailureCause::None;
+    const std::string error = RunConversion(Engine, StereoWav(), out, "", "", &cause);
+    SetOutputFileCalls({nullptr, nullptr});
+    EXPECT_EQ(error, "Could not open '" + out + "': Too many open files");
+    EXPECT_EQ(FilesIn(Folder.Path()), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(TempFolder::Read(out), "the old file");
+}
+
 TEST_F(OutputFileTest, ARemovedOutputFolderIsAFailure)
 {
     const std::string folder = Folder.Path() + "gone/";
