@@ -221,6 +221,9 @@ private:
     // and pictures; negative when the sound need not start with them (the
     // format keeps the offset, or the file has no pictures).
     double PictureStart(const TOutputStream& audio) const;
+    // The output stream of moving pictures (no cover) beside the audio
+    // stream in its output file; null when the file has none.
+    const TOutputStream* PicturesBeside(const TOutputStream& audio) const;
     // The pictures that carry the audio stream's sound, each picture its
     // share, when its output format writes them so (DV): the sound must
     // last as long as they do. Null for the other formats.

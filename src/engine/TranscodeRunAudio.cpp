@@ -41,14 +41,17 @@ bool CarriesSoundInThePictures(const AVOutputFormat* format)
 
 }  // namespace
 
-const TOutputStream* TTranscodeRun::PicturesCarryingSound(const TOutputStream& audio) const
+const TOutputStream* TTranscodeRun::PicturesBeside(const TOutputStream& audio) const
 {
-    if (!CarriesSoundInThePictures(OutputContext(audio.FileIndex)->oformat))
-        return nullptr;
     for (const TOutputStream& ost : FRun.OutputStreams)
         if (ost.FileIndex == audio.FileIndex && ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO && !ost.Setup->Cover)
             return &ost;
     return nullptr;
+}
+
+const TOutputStream* TTranscodeRun::PicturesCarryingSound(const TOutputStream& audio) const
+{
+    return CarriesSoundInThePictures(OutputContext(audio.FileIndex)->oformat) ? PicturesBeside(audio) : nullptr;
 }
 
 void TTranscodeRun::EndSoundWithPictures(TOutputStream& audio)
@@ -74,30 +77,28 @@ double TTranscodeRun::PictureStart(const TOutputStream& audio) const
     const AVFormatContext* file = OutputContext(audio.FileIndex);
     if (KeepsStartOffsets(file->oformat))
         return -1;
-    for (const TOutputStream& ost : FRun.OutputStreams) {
-        if (ost.FileIndex != audio.FileIndex || ost.Codec->codec_type != AVMEDIA_TYPE_VIDEO || ost.Setup->Cover)
-            continue;
-        if (CountsSoundFromItsStart(file->oformat))
-            return 0;
-        // The video path's frame-rate synchronisation fills the time before
-        // the first picture with copies of it, unless it passes the times
-        // through (its methods 0 and 2, the automatic one for variable
-        // rates or very fine time bases).
-        const int method = FSettings.VideoSyncMethod;
-        const AVRational base = ost.Codec->time_base;
-        const bool variable = file->oformat->flags & AVFMT_VARIABLE_FPS;
-        const bool filled = !ost.Setup->Copy && (method == 1 || method > 2 ||
-                                                 (method < 0 && !variable && base.den > 0 && av_q2d(base) > 0.001));
-        if (filled)
-            return 0;
-        const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(ost.SourceIndex)];
-        if (ist.Stream->start_time == AV_NOPTS_VALUE)
-            return 0;
-        const int64_t start = AVUtilLib.av_rescale_q(ist.Stream->start_time, ist.Stream->time_base, MicrosecondBase) +
-                              FMedia.InputFiles[static_cast<size_t>(ist.FileIndex)].TSOffset - FSettings.StartTime;
-        return std::max<double>(static_cast<double>(start) / 1000000.0, 0.0);
-    }
-    return -1;
+    const TOutputStream* pictures = PicturesBeside(audio);
+    if (!pictures)
+        return -1;
+    if (CountsSoundFromItsStart(file->oformat))
+        return 0;
+    // The video path's frame-rate synchronisation fills the time before the
+    // first picture with copies of it, unless it passes the times through
+    // (its methods 0 and 2, the automatic one for variable rates or very
+    // fine time bases).
+    const int method = FSettings.VideoSyncMethod;
+    const AVRational base = pictures->Codec->time_base;
+    const bool variable = file->oformat->flags & AVFMT_VARIABLE_FPS;
+    const bool filled = !pictures->Setup->Copy && (method == 1 || method > 2 ||
+                                                   (method < 0 && !variable && base.den > 0 && av_q2d(base) > 0.001));
+    if (filled)
+        return 0;
+    const TInputStream& ist = FRun.InputStreams[static_cast<size_t>(pictures->SourceIndex)];
+    if (ist.Stream->start_time == AV_NOPTS_VALUE)
+        return 0;
+    const int64_t start = AVUtilLib.av_rescale_q(ist.Stream->start_time, ist.Stream->time_base, MicrosecondBase) +
+                          FMedia.InputFiles[static_cast<size_t>(ist.FileIndex)].TSOffset - FSettings.StartTime;
+    return std::max<double>(static_cast<double>(start) / 1000000.0, 0.0);
 }
 
 void TTranscodeRun::SetUpAudioOutput(TOutputStream& ost)
