@@ -2,6 +2,7 @@
 
 #include "media/EntryPoints.h"
 #include "probe/CustomAVProbe.h"
+#include "probe/FFUtils.h"
 #include "util/StrUtils.h"
 
 #include <algorithm>
@@ -125,11 +126,9 @@ bool ParseFrameSize(const std::string& text, int& width, int& height)
 int MovingPictureStream(const TCustomAVProbe& probe)
 {
     const AVFormatContext* context = probe.Context();
-    for (unsigned i = 0; context && i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+    for (unsigned i = 0; context && i < context->nb_streams; ++i)
+        if (IsMovingPictures(context->streams[i]))
             return static_cast<int>(i);
-    }
     return -1;
 }
 

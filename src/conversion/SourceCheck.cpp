@@ -1,6 +1,7 @@
 #include "conversion/SourceCheck.h"
 
 #include "media/EntryPoints.h"
+#include "probe/FFUtils.h"
 #include "profiles/FFmpegProfile.h"
 #include "profiles/Profile.h"
 
@@ -33,8 +34,7 @@ TFailureCause MissingSourceStream(const TProfile& profile, const AVFormatContext
     for (unsigned i = 0; i < source->nb_streams; ++i) {
         const AVStream* stream = source->streams[i];
         sound = sound || stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-        pictures = pictures || (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                                !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+        pictures = pictures || IsMovingPictures(stream);
     }
     if (!sound && !pictures)
         return TFailureCause::Damaged;

@@ -1,6 +1,7 @@
 #include "engine/StreamChoice.h"
 
 #include "media/Decoder.h"
+#include "probe/FFUtils.h"
 
 #include <cstdint>
 
@@ -25,8 +26,7 @@ TStreamFlaw StreamFlaw(const AVStream* stream, const TDecoder& decoder)
     if (parameters->codec_type == AVMEDIA_TYPE_AUDIO &&
         (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0))
         return sfNoParameters;
-    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
-        (parameters->width <= 0 || parameters->height <= 0))
+    if (IsMovingPictures(stream) && (parameters->width <= 0 || parameters->height <= 0))
         return sfNoParameters;
     return decoder.Codec() ? sfNone : sfNoDecoder;
 }

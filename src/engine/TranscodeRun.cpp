@@ -333,8 +333,7 @@ void TTranscodeRun::AdjustTimestamps(int fileIndex, TInputStream& ist, AVPacket*
     // away from where both its stream and the whole file are.
     TInputFileRecord& record = FRun.Files[static_cast<size_t>(fileIndex)];
     const AVMediaType type = ist.Stream->codecpar->codec_type;
-    const bool timed = (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) &&
-                       !(ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    const bool timed = type == AVMEDIA_TYPE_AUDIO || IsMovingPictures(ist.Stream);
     const bool restarts = file.Context->iformat->flags & AVFMT_TS_DISCONT;
     int64_t dts = AVUtilLib.av_rescale_q(packet->dts, base, MicrosecondBase);
     if (ist.NextPts != AV_NOPTS_VALUE && (restarts || timed)) {

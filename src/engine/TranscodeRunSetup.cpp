@@ -38,8 +38,7 @@ TFailureCause MissingStreamCause(const AVOutputFormat* format, const std::vector
         for (unsigned i = 0; i < file.Context->nb_streams; ++i) {
             const AVStream* stream = file.Context->streams[i];
             const bool sound = stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-            const bool pictures = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                                  !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+            const bool pictures = IsMovingPictures(stream);
             audio = audio || sound;
             video = video || pictures;
             const TStreamFlaw flaw = i < file.Flaws.size() ? file.Flaws[i] : sfNone;

@@ -34,6 +34,13 @@ std::string CodecDescription(const AVCodecParameters* parameters, bool encoder);
 std::string MetadataValue(
     const AVDictionary* metadata, const char* key, const std::string& defaultValue = "");
 
+// Whether the stream holds moving pictures: a video stream that is no cover
+// picture (an attached picture, as music files carry).
+inline bool IsMovingPictures(const AVStream* stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 // The clockwise turn, in degrees (0, 90, 180 or 270), that shows the
 // stream's pictures upright: from its display matrix, 0 without one.
 int DisplayRotation(const AVStream* stream);

@@ -62,8 +62,7 @@ int FirstPictureRotation(const AVFormatContext* context, int index)
 int UprightRotation(const AVFormatContext* context, int index)
 {
     const AVStream* stream = context->streams[index];
-    if (HasDisplayMatrix(stream) || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
-        (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || !PicturesCarryTheirTurn(stream->codecpar->codec_id))
+    if (HasDisplayMatrix(stream) || !IsMovingPictures(stream) || !PicturesCarryTheirTurn(stream->codecpar->codec_id))
         return DisplayRotation(stream);
     return FirstPictureRotation(context, index);
 }
