@@ -89,6 +89,10 @@ std::optional<TLoudness> TLoudnessScan::Measure(const std::string& libName, cons
         failure = "the sound of the source does not decode";
         return std::nullopt;
     }
+    // Only the sound is measured: the demuxer may skip the other streams.
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (static_cast<int>(i) != streamIndex)
+            input->streams[i]->discard = AVDISCARD_ALL;
     const AVRational timeBase = input->streams[streamIndex]->time_base;
     TAudioFilterGraph graph;
     TMeasure measure;
