@@ -209,7 +209,7 @@ void TCustomMediaEncoder::DoTerminate(TFFmpeg& task)
                 if (FState->Threaded)
                     DeliverTerminate(-1, true, false, "", TFailureCause::None);
                 else
-                    OnTerminate(-1, true, false, "");
+                    OnTerminate(-1, true, false, "", TFailureCause::None);
             }
         } else {
             startNext = FState->Threaded;

@@ -25,7 +25,7 @@
 
 #include "engine/InputOptions.h"
 #include "engine/OutputOptions.h"
-#include "engine/TerminateEvent.h"
+#include "engine/FailureCause.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +51,8 @@ struct TBitmap {
 using TProgressEvent = std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
                                           float AQuality, float ABitRate, int64_t ACurrentSize,
                                           int ATotalOutputDuration)>;
+using TTerminateEvent = std::function<void(int AIndex, bool AFinished, bool AException, const std::string& AMessage,
+                                           TFailureCause ACause)>;
 using TPreviewBitmapEvent = std::function<void(int AIndex, const TBitmap& ABitmap, int AFrameNumber, int64_t APTS)>;
 using TBeforeHookEvent = std::function<void(int AIndex, int64_t APTS, THookAction& AHookAction)>;
 using TCustomHookEvent = std::function<void(int AIndex, TBitmap& ABitmap, int AFrameNumber, int64_t APTS,

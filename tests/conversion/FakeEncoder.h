@@ -114,12 +114,12 @@ public:
     {
         if (index >= 0 && index < static_cast<int>(Tasks.size()))
             Tasks[static_cast<size_t>(index)].Terminated = true;
-        OnTerminate(index, finished, !finished && !message.empty(), message);
+        OnTerminate(index, finished, !finished && !message.empty(), message, TFailureCause::None);
     }
     void EndOfRun()
     {
         EndReported = true;
-        OnTerminate(-1, true, false, "");
+        OnTerminate(-1, true, false, "", TFailureCause::None);
     }
 
     ~TFakeEncoder() override

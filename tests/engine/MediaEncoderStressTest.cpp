@@ -111,10 +111,10 @@ TEST_F(MediaEncoderStress, StopAllRacesEndingTasks)
             if (fromEvent) {
                 const TTerminateEvent recorded = encoder.OnTerminate;
                 encoder.OnTerminate = [&encoder, recorded](int index, bool finished, bool exception,
-                                                           const std::string& message) {
+                                                           const std::string& message, TFailureCause cause) {
                     if (index == 0)
                         encoder.StopAll(true);
-                    recorded(index, finished, exception, message);
+                    recorded(index, finished, exception, message, cause);
                 };
             }
             for (int i = 0; i < Tasks; ++i)

@@ -230,7 +230,7 @@ TTaskEnd RunTask(const std::string& output, TExistingOutput existing)
 {
     TMediaEncoder encoder;
     TTaskEnd end;
-    encoder.OnTerminate = [&](int index, bool finished, bool, const std::string& message) {
+    encoder.OnTerminate = [&](int index, bool finished, bool, const std::string& message, TFailureCause) {
         if (index == 0) {
             end.Finished = finished;
             end.Message = message;

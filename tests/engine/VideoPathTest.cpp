@@ -602,7 +602,8 @@ TEST(VideoPathComponent, HooksOnTheWorkerAndPreviewBitmapsOnTheMainThread)
             EXPECT_EQ(bitmap.Height, 120);
             previewThreads.push_back(std::this_thread::get_id());
         };
-        encoder.OnTerminate = [&](int index, bool finished, bool exception, const std::string& message) {
+        encoder.OnTerminate = [&](int index, bool finished, bool exception, const std::string& message,
+                                  TFailureCause) {
             EXPECT_TRUE(finished) << message;
             EXPECT_FALSE(exception) << message;
             if (index == -1) {
