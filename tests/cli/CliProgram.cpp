@@ -38,3 +38,21 @@ TCliRun TCli::Finish(QProcess* process)
     delete process;
     return run;
 }
+
+void TCli::RunTwoAtATime(size_t count, const std::function<QProcess*(size_t)>& start,
+                         const std::function<void(size_t, const TCliRun&)>& ended)
+{
+    std::vector<std::pair<size_t, QProcess*>> running;
+    const auto endOldest = [&] {
+        const auto [index, process] = running.front();
+        running.erase(running.begin());
+        ended(index, Finish(process));
+    };
+    for (size_t i = 0; i < count; ++i) {
+        running.push_back({i, start(i)});
+        if (running.size() == 2)
+            endOldest();
+    }
+    while (!running.empty())
+        endOldest();
+}

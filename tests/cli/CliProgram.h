@@ -2,6 +2,8 @@
 
 #include "support/TempFolder.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ public:
     static TCliRun Finish(QProcess* process);
     TCliRun Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
     const std::string& Home() const { return FHome.Path(); }
+
+    // `count` runs, `start(i)` starting the i-th, at most two at a time;
+    // each ended run goes to `ended(i, run)`, in the order they started.
+    void RunTwoAtATime(size_t count, const std::function<QProcess*(size_t)>& start,
+                       const std::function<void(size_t, const TCliRun&)>& ended);
 
 private:
     TempFolder FHome;

@@ -246,20 +246,8 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
     TempFolder out;
     TCli cli;
     // Two programs at a time.
-    std::vector<std::pair<const TProfileCase*, QProcess*>> running;
-    const auto finishOldest = [&] {
-        const auto [c, process] = running.front();
-        running.erase(running.begin());
-        const TCliRun run = TCli::Finish(process);
-        SCOPED_TRACE(std::string(c->File) + "\n" + run.Out + run.Err);
-        EXPECT_EQ(run.ExitCode, 0);
-        const std::string folder = out.Path() + c->File + "/";
-        const std::string ext = fs::path(FilesOf(folder).at(0)).extension().string();
-        ExpectOutput(*c, folder + "clip" + ext, videoSeconds);
-        if (!*c->VideoCodec)
-            ExpectOutput(*c, folder + "song" + ext, audioSeconds);
-    };
-    for (const TProfileCase& c : ProfileCases) {
+    const auto start = [&](size_t i) {
+        const TProfileCase& c = ProfileCases[i];
         // The default schedule: a video alone leaves its codec threads to the
         // libraries, two audio files share the cores. Every output is
         // checked by the program's own decoders, too.
@@ -267,12 +255,19 @@ TEST(ConvertEndToEnd, EveryShippedProfileConvertsVideoAndAudioSources)
                                       "--output", out.Path() + c.File, "--verify", video};
         if (!*c.VideoCodec)
             args.push_back(audio);
-        running.push_back({&c, cli.Start(args)});
-        if (running.size() == 2)
-            finishOldest();
-    }
-    while (!running.empty())
-        finishOldest();
+        return cli.Start(args);
+    };
+    const auto ended = [&](size_t i, const TCliRun& run) {
+        const TProfileCase& c = ProfileCases[i];
+        SCOPED_TRACE(std::string(c.File) + "\n" + run.Out + run.Err);
+        EXPECT_EQ(run.ExitCode, 0);
+        const std::string folder = out.Path() + c.File + "/";
+        const std::string ext = fs::path(FilesOf(folder).at(0)).extension().string();
+        ExpectOutput(c, folder + "clip" + ext, videoSeconds);
+        if (!*c.VideoCodec)
+            ExpectOutput(c, folder + "song" + ext, audioSeconds);
+    };
+    cli.RunTwoAtATime(ProfileCases.size(), start, ended);
     EXPECT_EQ(Stamp(video), videoStamp);
     EXPECT_EQ(Stamp(audio), audioStamp);
 }

@@ -219,31 +219,27 @@ TEST(EverydaySources, EveryShippedProfileConvertsThemOrSaysWhyItCannot)
     }
     TempFolder out;
     TCli cli;
-    std::vector<std::pair<const TProfileCase*, QProcess*>> running;
-    const auto finishOldest = [&] {
-        const auto [c, process] = running.front();
-        running.erase(running.begin());
-        const TCliRun run = TCli::Finish(process);
-        SCOPED_TRACE(std::string(c->File) + "\n" + run.Out + run.Err);
+    const std::span<const TProfileCase> cases = ShippedProfileCases();
+    // Two programs of two tasks each at a time; every output is checked by
+    // the program's own decoders too.
+    const auto start = [&](size_t i) {
+        const TProfileCase& c = cases[i];
+        std::vector<std::string> args{"--profile", ShippedProfile(c), "--output", out.Path() + c.File,
+                                      "--jobs",    "2",               "--verify", "--json"};
+        args.insert(args.end(), files.begin(), files.end());
+        return cli.Start(args);
+    };
+    const auto ended = [&](size_t i, const TCliRun& run) {
+        const TProfileCase& c = cases[i];
+        SCOPED_TRACE(std::string(c.File) + "\n" + run.Out + run.Err);
         bool refused = false;
         const std::map<std::string, QJsonObject> ends = Ends(run.Out);
         ASSERT_EQ(ends.size(), sources.size());
         for (const TSource& source : sources) {
-            refused = refused || !Refusal(*c, source).empty();
-            ExpectPair(*c, source, seconds[source.File], ends.at(source.File));
+            refused = refused || !Refusal(c, source).empty();
+            ExpectPair(c, source, seconds[source.File], ends.at(source.File));
         }
         EXPECT_EQ(run.ExitCode, refused ? 1 : 0);
     };
-    // Two programs of two tasks each at a time; every output is checked by
-    // the program's own decoders too.
-    for (const TProfileCase& c : ShippedProfileCases()) {
-        std::vector<std::string> args{"--profile", ShippedProfile(c), "--output", out.Path() + c.File,
-                                      "--jobs",    "2",               "--verify", "--json"};
-        args.insert(args.end(), files.begin(), files.end());
-        running.push_back({&c, cli.Start(args)});
-        if (running.size() == 2)
-            finishOldest();
-    }
-    while (!running.empty())
-        finishOldest();
+    cli.RunTwoAtATime(cases.size(), start, ended);
 }
